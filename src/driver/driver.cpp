@@ -1,0 +1,111 @@
+#include "driver/driver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/engine.h"
+#include "engine/list.h"
+#include "graphics/image.h"
+#include "graphics/level.h"
+#include "graphics/pixmap.h"
+#include "host/host.h"
+#include "net/url.h"
+#include "parser/lexer.h"
+#include "parser/model.h"
+#include "parser/parser.h"
+
+uint32_t run_state;
+sim_instance *current_sim;
+void (*exit_hook)();
+
+static char *program_file;
+
+void set_program_file(char *name) {
+  std::free(program_file);
+  program_file = name;
+}
+
+const char *get_program_file() { return program_file; }
+
+sim_instance *sim_create(int width, int height, int32_t default_color) {
+  sim_instance *s = alloc_zeroed<sim_instance>();
+  s->kind = SCOPE_SIM;
+  s->draw_buf = pixmap_create(width, height);
+  s->back_buf = pixmap_create(width, height);
+  s->default_color = default_color;
+  s->levels = alloc_zeroed<level>();
+  init_list(s->levels);
+  if (current_sim) place_prev(current_sim, s);
+  else init_list(s);
+  current_sim = s;
+  return s;
+}
+
+static void free_levels(sim_instance *s) {
+  list_free(s->levels, [](level *l) {
+    std::free(l->mask);
+    delete l;
+  });
+  s->levels = nullptr;
+}
+
+void sim_dispose() {
+  sim_instance *s = current_sim;
+  if (!s) return;
+  free_levels(s);
+  image_release_owner(s);
+  std::free(s->file_name);
+  s->file_name = nullptr;
+  program_free(s);
+  pixmap_free(s->back_buf);
+  pixmap_free(s->draw_buf);
+  current_sim = s->next;
+  remove_at(s);
+  delete s;
+  if (current_sim && !(run_state & RS_QUIT) && the_host())
+    the_host()->fit_main_window(current_sim->draw_buf->width,
+                                current_sim->draw_buf->height);
+}
+
+int run_program_file() {
+  bool first = true;
+  do {
+    if (first || (run_state & RS_RELOAD)) {
+      first = false;
+      sim_create(640, 400, 0);
+      current_sim->file_name = xstrdup(get_program_file());
+      FILE *f = std::fopen(get_program_file(), "rb");
+      if (!f) {
+        report(MSG_ERROR, msg(4162, get_program_file() ? get_program_file() : ""));
+        return 1;
+      }
+      show_status("Parsing vesk-file");
+      run_state = 0;
+      parse_program(f);
+      std::fclose(f);
+    }
+    show_status("Starting simulation");
+    sim_run(current_sim);
+    show_status("Simulation is done");
+    if (run_state & RS_RELOAD) sim_dispose();
+  } while (run_state & RS_RESTART);
+  return 0;
+}
+
+void app_exit(int code) {
+  static bool done;
+  if (!done) {
+    done = true;
+    if (exit_hook) exit_hook();
+    while (current_sim) sim_dispose();
+    free_lex_state();
+    set_program_file(nullptr);
+    WWWFree();
+    image_free_default();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}

@@ -1,0 +1,114 @@
+#include "driver/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "engine/op.h"
+#include "host/host.h"
+#include "parser/lexer.h"
+
+enum { POOL_SIZE = 1024, POOL_WRAP = 768, MSG_MAX = 256 };
+
+static char pool[POOL_SIZE];
+static int pool_offset;
+
+// Reserves 256 bytes of the pool: the wrap rule keeps offset + 256 inside.
+static char *pool_take(int used) {
+  char *p = pool + pool_offset;
+  pool_offset += used;
+  if (pool_offset > POOL_WRAP) pool_offset = 0;
+  return p;
+}
+
+char *load_message(int number, char *buffer) {
+  if (number == 0) {
+    char *p = pool_take(MSG_MAX);
+    p[0] = 0;
+    return p;
+  }
+  const char *t = catalogue_text(number);
+  if (!t) t = "";
+  size_t n = std::strlen(t);
+  if (n > MSG_MAX - 1) n = MSG_MAX - 1;
+  char *p = buffer ? buffer : pool + pool_offset;
+  std::memcpy(p, t, n);
+  p[n] = 0;
+  if (!buffer) pool_take(static_cast<int>(n) + 1);
+  return p;
+}
+
+std::string vformat(const char *fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
+  std::string s(n, '\0');
+  std::vsnprintf(s.data(), n + 1, fmt, ap);
+  return s;
+}
+
+std::string format(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+std::string msg(int number, ...) {
+  const char *t = catalogue_text(number);
+  va_list ap;
+  va_start(ap, number);
+  std::string s = vformat(t ? t : "", ap);
+  va_end(ap);
+  return s;
+}
+
+void report(int level, const char *text) {
+  host_message_box("Error", text);
+  if (level >= MSG_ERROR) run_state |= RS_ERROR;
+  if (level >= MSG_FATAL) app_exit(1);
+}
+
+void report(int level, const std::string &text) { report(level, text.c_str()); }
+
+static void report_caption(const expr_item *item, const char *caption,
+                           const char *text) {
+  run_state |= RS_ERROR;
+  if (item)
+    host_message_box(caption, format("Line %d: %s", item->line, text).c_str());
+  else
+    host_message_box(caption, text);
+}
+
+void report_line(const expr_item *item, const char *text) {
+  report_caption(item, "Parameter error", text);
+}
+
+void report_line(const expr_item *item, const std::string &text) {
+  report_line(item, text.c_str());
+}
+
+void report_arg(const expr_item *item, int format_number, int argno,
+                const char *function) {
+  std::string t = msg(format_number, argno, function ? function : "");
+  report_caption(item, "Paameter error", t.c_str());
+}
+
+void parse_message(const char *text) {
+  if (std::strncmp(text, "Error", 5) == 0) run_state |= RS_ERROR;
+  std::string framed =
+      format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
+  uint32_t saved = run_state;
+  report(MSG_ERROR, msg(4163, framed.c_str()));
+  run_state = saved;
+}
+
+void parse_message(const std::string &text) { parse_message(text.c_str()); }
+
+void list_null_anchor(int number) { report(MSG_ERROR, load_message(number, nullptr)); }

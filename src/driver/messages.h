@@ -1,0 +1,34 @@
+// The message catalogue and the reporting routines.
+//
+// A diagnostic is a catalogue text fetched by number, formatted, and shown in
+// a blocking message box. Level 0 informs, level 1 sets RS_ERROR, level 2 ends
+// the process through app_exit(1) once the box is closed.
+#pragma once
+
+#include <string>
+
+enum { MSG_NOTICE = 0, MSG_ERROR = 1, MSG_FATAL = 2 };
+
+struct expr_item;
+
+const char *catalogue_text(int number);     // the raw text, or NULL
+
+// Fetches text `number` (at most 255 characters) into `buffer` (256 bytes)
+// when given, else into the 1024-byte pool. Number 0 hands out a 256-byte
+// scratch area of the pool.
+char *load_message(int number, char *buffer);
+
+// printf-style formatting into a string that grows as needed.
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char *fmt, va_list ap);
+// Catalogue text `number` formatted with the arguments.
+std::string msg(int number, ...);
+
+void report(int level, const char *text);
+void report(int level, const std::string &text);
+void report_line(const expr_item *item, const char *text);
+void report_line(const expr_item *item, const std::string &text);
+void report_arg(const expr_item *item, int format_number, int argno,
+                const char *function);
+void parse_message(const char *text);
+void parse_message(const std::string &text);

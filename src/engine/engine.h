@@ -1,0 +1,12 @@
+// The execution engine's entry points used by the driver.
+#pragma once
+
+struct sim_instance;
+
+void sim_run(sim_instance *sim);       // globals, start time, main
+void program_free(sim_instance *sim);  // releases the program model
+
+#include <cstdio>
+
+// Writes every global in declaration order as "name = value" lines.
+void print_globals(sim_instance *sim, FILE *out);

@@ -1,0 +1,97 @@
+// Intrusive doubly linked lists.
+//
+// Every listable record begins with `prev`, `next` and `listid`; records that
+// sit on two lists carry `prev2`, `next2` and `listid2` as well. A list has no
+// header: its owner keeps the first record. The primitives never allocate and
+// report a NULL anchor as an internal error (returning 1).
+#pragma once
+
+#include <cstdint>
+
+enum : uint8_t { LISTID_ON = 90 };
+
+void list_null_anchor(int msg);  // reports catalogue text `msg` at level 1
+
+template <class T> int init_list(T *r) {
+  if (!r) return list_null_anchor(4322), 1;
+  r->prev = r->next = nullptr;
+  r->listid = LISTID_ON;
+  return 0;
+}
+
+template <class T> int place_prev(T *anchor, T *r) {
+  if (!anchor) return list_null_anchor(4324), 1;
+  r->prev = anchor->prev;
+  r->next = anchor;
+  anchor->prev = r;
+  if (r->prev) r->prev->next = r;
+  r->listid = LISTID_ON;
+  return 0;
+}
+
+template <class T> int place_next(T *anchor, T *r) {
+  if (!anchor) return list_null_anchor(4326), 1;
+  r->next = anchor->next;
+  r->prev = anchor;
+  anchor->next = r;
+  if (r->next) r->next->prev = r;
+  r->listid = LISTID_ON;
+  return 0;
+}
+
+template <class T> int remove_at(T *r) {
+  if (!r) return list_null_anchor(4328), 1;
+  if (r->prev) r->prev->next = r->next;
+  if (r->next) r->next->prev = r->prev;
+  r->listid = 0;
+  r->prev = r->next = nullptr;
+  return 0;
+}
+
+template <class T> int init_list2(T *r) {
+  if (!r) return list_null_anchor(4321), 1;
+  r->prev2 = r->next2 = nullptr;
+  r->listid2 = LISTID_ON;
+  return 0;
+}
+
+template <class T> int place_prev2(T *anchor, T *r) {
+  if (!anchor) return list_null_anchor(4323), 1;
+  r->prev2 = anchor->prev2;
+  r->next2 = anchor;
+  anchor->prev2 = r;
+  if (r->prev2) r->prev2->next2 = r;
+  r->listid2 = LISTID_ON;
+  return 0;
+}
+
+template <class T> int remove_at2(T *r) {
+  if (!r) return list_null_anchor(4327), 1;
+  if (r->prev2) r->prev2->next2 = r->next2;
+  if (r->next2) r->next2->prev2 = r->prev2;
+  r->listid2 = 0;
+  r->prev2 = r->next2 = nullptr;
+  return 0;
+}
+
+template <class T> T *list_first(T *r) {
+  if (r)
+    while (r->prev) r = r->prev;
+  return r;
+}
+
+template <class T> T *list_last(T *r) {
+  if (r)
+    while (r->next) r = r->next;
+  return r;
+}
+
+// Idiom 4: take `next` first, unlink, then free each record with `release`.
+template <class T, class F> void list_free(T *r, F release) {
+  while (r) {
+    T *n = r->next;
+    remove_at(r);
+    release(r);
+    r = n;
+  }
+}

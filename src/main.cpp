@@ -1,0 +1,109 @@
+// Argument parsing; picks the headless host (or, later, the Qt shell) and
+// runs the program named on the command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/memory.h"
+#include "driver/settings.h"
+#include "engine/engine.h"
+#include "engine/list.h"
+#include "host/headless.h"
+#include "net/url.h"
+#include "parser/model.h"
+
+#ifndef ORVANTA_VERSION
+#define ORVANTA_VERSION "0.1"
+#endif
+
+namespace {
+
+struct options {
+  bool headless = false;
+  bool print_globals = false;
+  bool status = false;
+  const char *settings = nullptr;
+  const char *file = nullptr;
+};
+
+const char usage[] =
+    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] FILE.oxa\n"
+    "       orvanta --help | --version\n"
+    "\n"
+    "  --headless        run without a window; message boxes go to standard error\n"
+    "  --print-globals   print every global variable when the program ends\n"
+    "  --status          print status-line and location-bar texts to standard error\n"
+    "  --settings FILE   read the settings from FILE\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
+
+int bad_usage(const char *why, const char *what) {
+  std::fprintf(stderr, "orvanta: %s%s\n%s", why, what ? what : "", usage);
+  return 2;
+}
+
+// Returns -1 to go on, else the exit code.
+int parse_args(int argc, char **argv, options &o) {
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (!std::strcmp(a, "--help")) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (!std::strcmp(a, "--version")) {
+      std::printf("orvanta %s\n", ORVANTA_VERSION);
+      return 0;
+    }
+    if (!std::strcmp(a, "--headless")) o.headless = true;
+    else if (!std::strcmp(a, "--print-globals")) o.print_globals = true;
+    else if (!std::strcmp(a, "--status")) o.status = true;
+    else if (!std::strcmp(a, "--settings")) {
+      if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
+      o.settings = argv[i];
+    } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
+    else if (o.file) return bad_usage("more than one file: ", a);
+    else o.file = a;
+  }
+  if (!o.file) return bad_usage("no program file given", nullptr);
+  return -1;
+}
+
+bool print_globals_wanted;
+
+// The program named on the command line is the bottom of the instance stack.
+void dump_globals() {
+  if (print_globals_wanted && current_sim) print_globals(list_last(current_sim), stdout);
+  print_globals_wanted = false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  options o;
+  int rc = parse_args(argc, argv, o);
+  if (rc >= 0) return rc;
+
+  memory_init();
+  signals_install();
+  if (!o.headless)
+    std::fputs("orvanta: this build has no window yet; running headless\n", stderr);
+
+  static headless_host h;
+  h.show_status_texts = o.status;
+  host_install(&h);
+
+  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
+  url_init();
+
+  print_globals_wanted = o.print_globals;
+  exit_hook = dump_globals;
+  run_state = 0;
+  set_program_file(xstrdup(o.file));
+  int opened = run_program_file();
+  if (opened == 0) dump_globals();
+  bool failed = opened != 0 || (run_state & RS_ERROR);
+  app_exit(failed ? 2 : 0);
+}
