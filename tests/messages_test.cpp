@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/messages.h"
+#include "engine/op.h"
+#include "parser/lexer.h"
+#include "support.h"
+
+namespace {
+
+TEST(Messages, CatalogueTextsStandAsWritten) {
+  EXPECT_STREQ(catalogue_text(4097), "Error: Could not allocate enough memory\n");
+  EXPECT_STREQ(catalogue_text(4163), "Parse error: %s.\n");
+  EXPECT_STREQ(catalogue_text(4192), "Error: Unknown parameter type in LimVarHig.");
+  EXPECT_STREQ(catalogue_text(4311), "Invalid listid2 found in call to: ");
+  EXPECT_STREQ(catalogue_text(4320), "Invalid next->prev ptr found in call to: ");
+  EXPECT_EQ(catalogue_text(4096), nullptr);
+  EXPECT_EQ(catalogue_text(4612), nullptr);
+  EXPECT_EQ(catalogue_text(0), nullptr);
+}
+
+TEST(Messages, PoolKeepsRecentTextsAndWraps) {
+  // Two texts fetched one after the other are both intact.
+  char *a = load_message(4162, nullptr);
+  char *b = load_message(4206, nullptr);
+  EXPECT_STREQ(a, "Could not open file %s.\n");
+  EXPECT_STREQ(b, "Error: Division by zero.");
+  // About 768 further bytes later the first one has been overwritten.
+  std::string kept = a;
+  for (int i = 0; i < 40; i++) load_message(4097, nullptr);
+  EXPECT_STRNE(a, kept.c_str());
+}
+
+TEST(Messages, CallerBufferLeavesThePoolAlone) {
+  char *a = load_message(4162, nullptr);
+  char buf[256];
+  for (int i = 0; i < 40; i++) load_message(4097, buf);
+  EXPECT_STREQ(a, "Could not open file %s.\n");
+  EXPECT_STREQ(buf, "Error: Could not allocate enough memory\n");
+}
+
+TEST(Messages, NumberZeroGivesScratchSpace) {
+  char *s = load_message(0, nullptr);
+  std::memset(s, 'x', 255);
+  s[255] = 0;
+  char *next = load_message(4162, nullptr);
+  EXPECT_EQ(next, s + 256);
+}
+
+TEST(Messages, LongArgumentsAreNeverCut) {
+  std::string name(5000, 'n');
+  std::string m = msg(4162, name.c_str());
+  EXPECT_EQ(m, "Could not open file " + name + ".\n");
+}
+
+TEST(Messages, LevelsDecideWhatAReportStops) {
+  scoped_host h;
+  run_state = 0;
+  report(MSG_NOTICE, "just so");
+  EXPECT_EQ(run_state, 0u);
+  report(MSG_ERROR, "stop");
+  EXPECT_EQ(run_state, RS_ERROR);
+  EXPECT_EQ(h.rec.boxes, (std::vector<std::string>{"Error: just so", "Error: stop"}));
+  run_state = 0;
+}
+
+TEST(Messages, FatalReportEndsAfterOneCleanup) {
+  // The cleanup reports another fatal error: the second app_exit must not
+  // run the cleanup again.
+  EXPECT_EXIT(
+      {
+        exit_hook = [] {
+          std::fputs("cleanup\n", stderr);
+          report(MSG_FATAL, "again");
+        };
+        report(MSG_FATAL, "boom");
+      },
+      testing::ExitedWithCode(1), "^Error: boom\ncleanup\nError: again\n$");
+}
+
+TEST(Messages, ReportLineAndReportArg) {
+  scoped_host h;
+  run_state = 0;
+  expr_item item{};
+  item.line = 17;
+  report_line(nullptr, "bare");
+  report_line(&item, "placed");
+  report_arg(&item, 4183, 2, "sqrt");
+  EXPECT_EQ(h.rec.boxes, (std::vector<std::string>{
+                             "Parameter error: bare",
+                             "Parameter error: Line 17: placed",
+                             "Paameter error: Line 17: arg 2 wrong type (expected integer) in function sqrt",
+                         }));
+  EXPECT_EQ(run_state, RS_ERROR);
+  run_state = 0;
+}
+
+TEST(Messages, ParseMessageFramesAndOnlyErrorsStop) {
+  scoped_host h;
+  run_state = 0;
+  char *saved_file = lex_file;
+  int saved_line = lex_line;
+  lex_file = const_cast<char *>("prog.oxa");
+  lex_line = 12;
+  parse_message("Warning: Unknown attribute 'glow'");
+  EXPECT_EQ(run_state, 0u);
+  parse_message("Error: Illegal statement");
+  EXPECT_EQ(run_state, RS_ERROR);
+  run_state = RS_EXIT;
+  parse_message("Illegal character in input");
+  EXPECT_EQ(run_state, RS_EXIT);
+  EXPECT_EQ(h.rec.boxes, (std::vector<std::string>{
+      "Error: Parse error: \"prog.oxa\", at line 12: Warning: Unknown attribute 'glow'.\n.\n",
+      "Error: Parse error: \"prog.oxa\", at line 12: Error: Illegal statement.\n.\n",
+      "Error: Parse error: \"prog.oxa\", at line 12: Illegal character in input.\n.\n",
+  }));
+  lex_file = saved_file;
+  lex_line = saved_line;
+  run_state = 0;
+}
+
+}  // namespace
