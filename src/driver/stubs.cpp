@@ -15,3 +15,15 @@ void image_free_default() {}
 void url_init() {}
 void WWWFree() {}
 void print_globals(sim_instance *, FILE *) {}
+
+// The engine's stores and control routines.
+#include "engine/action.h"
+#include "engine/operators.h"
+int32_t op_inc_i(op *, int32_t l, int32_t) { return l; }
+int32_t l_ass(op *, int32_t v, int32_t) { return v; }
+double r_ass(op *, double v, double) { return v; }
+char *t_ass(op *, char *t, char *) { return t; }
+void if_routine(action *) {}
+void while_routine(action *) {}
+void for_routine(action *) {}
+void switch_routine(action *) {}
