@@ -7,7 +7,6 @@
 #include "net/url.h"
 #include "parser/parser.h"
 
-void parse_program(FILE *) {}
 void sim_run(sim_instance *) {}
 void program_free(sim_instance *) {}
 void image_release_owner(sim_instance *) {}
