@@ -550,3 +550,28 @@ TEST(Parser, EvalStatementParsesOneStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records given up after an error may hold calls that are resolved only
+// at the end; resolving them must not touch freed memory.
+TEST(Parser, GivenUpRecordsWithPendingCalls) {
+  const char *programs[] = {
+      "int g(int x) { }\nint main() { int i; for (i = 0; i < 1; g(1)",
+      "int g(int x) { }\nint main() { int a; a = g(1) + ; }",
+      "int g(int x) { }\ntext t;\nint main() { t = -g(1) - ; }",
+      "int g(int x) { }\nint k[2];\nint main() { k[g(1)] 5; }",
+      "int g(int x) { }\nint main() { int k[2] = {g(1), g(2)",
+      "int g(int x) { }\nint main() { box decimals = g(1), points = ((0,0),(1,1)), color = 1; }",
+      "int g(int x) { }\nint main() { box color = g(1), color = g(2), points = ((g(3),0),(1,1)), "
+      "points = ((g(4), 1)); }",
+      "int g(int x) { }\nint main() { inputarea points = ((0,0),(1,1)), tr = (Button1 : g(1)), "
+      "tr = (Button2 : g(2)); }",
+  };
+  for (const char *prog : programs) {
+    parsed p(prog);
+    EXPECT_FALSE(p.messages().empty()) << prog;
+  }
+}
+
+}  // namespace
