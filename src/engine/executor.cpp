@@ -207,7 +207,7 @@ static size_t stack_limit() {
 // True when this call would take the run too deep into the stack.
 static bool too_deep(fdecl *fn) {
   char *here = static_cast<char *>(__builtin_frame_address(0));
-  if (!stack_base || size_t(stack_base - here) < stack_limit()) return false;
+  if (!stack_base || here >= stack_base || size_t(stack_base - here) < stack_limit()) return false;
   report(MSG_ERROR, format("Error: Recursion too deep: the call of function '%s' at depth "
                            "%d would overflow the stack. The program stops.",
                            fn->name ? fn->name : "", call_depth));
@@ -241,8 +241,12 @@ void call_function(fdecl *fn, expr_item *args) {
 
 void sim_run(sim_instance *s) {
   if (run_state & RS_STOP_MASK) return;
+  // A nested run (the call built-in) keeps the outer run's base; a base left
+  // deeper than here by a run that never returned is stale.
+  char *here = static_cast<char *>(__builtin_frame_address(0));
   char *saved_base = stack_base;
-  if (!stack_base) stack_base = static_cast<char *>(__builtin_frame_address(0));
+  int saved_depth = call_depth;
+  if (!stack_base || here > stack_base) stack_base = here, call_depth = 0;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s->functions, "main");
@@ -255,4 +259,5 @@ void sim_run(sim_instance *s) {
     report(MSG_ERROR, load_message(4307, nullptr));
   }
   stack_base = saved_base;
+  call_depth = saved_depth;
 }
