@@ -171,8 +171,8 @@ TEST_F(engine, EndlessRecursionStopsWithMessage) {
     main_with(list({callst(f, {})}));
     sim_run(s);
     ASSERT_EQ(host.rec.boxes.size(), 1u);
-    EXPECT_EQ(host.rec.boxes[0].rfind("Error: Error: Recursion too deep: the call of function 'f' at depth ", 0), 0u)
-        << host.rec.boxes[0];
+    EXPECT_EQ(host.rec.boxes[0], "Error: Error: Recursion too deep in function 'f': the calls "
+                                 "nest deeper than the stack allows.");
     EXPECT_NE(run_state & RS_ERROR, 0u);
     EXPECT_EQ(s->frame_top, nullptr);
   }

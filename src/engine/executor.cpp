@@ -24,7 +24,6 @@ uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
 
 static char *stack_base;   // frame address of the outermost sim_run
-static int call_depth;
 
 static void budget_spent() { run_state |= RS_EXIT; }
 
@@ -208,9 +207,8 @@ static size_t stack_limit() {
 static bool too_deep(fdecl *fn) {
   char *here = static_cast<char *>(__builtin_frame_address(0));
   if (!stack_base || here >= stack_base || size_t(stack_base - here) < stack_limit()) return false;
-  report(MSG_ERROR, format("Error: Recursion too deep: the call of function '%s' at depth "
-                           "%d would overflow the stack. The program stops.",
-                           fn->name ? fn->name : "", call_depth));
+  report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
+                           "deeper than the stack allows.", fn->name ? fn->name : ""));
   return true;
 }
 
@@ -226,9 +224,7 @@ void call_function(fdecl *fn, expr_item *args) {
   i_function(fn, args, f);
   frame *caller = s->call_frame;
   s->call_frame = f;
-  call_depth++;
   simulate(f->body);
-  call_depth--;
   if (s->return_frame == f) {
     run_state &= ~uint32_t(RS_ERROR);
     s->return_frame = nullptr;
@@ -245,8 +241,7 @@ void sim_run(sim_instance *s) {
   // deeper than here by a run that never returned is stale.
   char *here = static_cast<char *>(__builtin_frame_address(0));
   char *saved_base = stack_base;
-  int saved_depth = call_depth;
-  if (!stack_base || here > stack_base) stack_base = here, call_depth = 0;
+  if (!stack_base || here > stack_base) stack_base = here;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s->functions, "main");
@@ -259,5 +254,4 @@ void sim_run(sim_instance *s) {
     report(MSG_ERROR, load_message(4307, nullptr));
   }
   stack_base = saved_base;
-  call_depth = saved_depth;
 }
