@@ -594,3 +594,29 @@ TEST(Check, ExitCodeTellsWhetherTheProgramWouldStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Parser, BuiltinCallsAndWhatHidesThem) {
+  parsed p("int sin;\nfloat x;\nint main() { const float sqrt = 2.0; x = sin + sqrt + cos(1) + fabs; "
+           "floor(2.5); }");
+  EXPECT_EQ(p.messages(), "");
+  op *rhs = p.function("main")->body->expr->right;
+  // ((sin + sqrt) + cos(1)) + fabs: a variable, a constant, two built-ins
+  op *fabs_call = rhs->right, *cos_call = rhs->left.o->right;
+  EXPECT_EQ(rhs->left.o->left.o->left.o->flag, 9);
+  EXPECT_EQ(rhs->left.o->left.o->right->flag, 6);
+  EXPECT_EQ(cos_call->flag, '&');
+  auto *a = static_cast<act *>(cos_call->left.p);
+  EXPECT_EQ(a->type, '&');
+  EXPECT_EQ(a->target, reinterpret_cast<void *>(find_builtin("cos")->float_fn));
+  ASSERT_TRUE(a->args);
+  EXPECT_EQ(tree(a->args->expr), "1");
+  EXPECT_EQ(static_cast<act *>(fabs_call->left.p)->args, nullptr);
+  act *stmt = p.function("main")->body->next->call;
+  ASSERT_TRUE(stmt);
+  EXPECT_EQ(stmt->type, '&');
+  EXPECT_EQ(p.sim->pending, nullptr);
+}
+
+}  // namespace
