@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "builtins/builtins.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
@@ -316,6 +317,19 @@ TEST(engine_death, HugeArrayIsOutOfMemory) {
               "Could not allocate enough memory");
 }
 
+op *builtin(const char *name, std::initializer_list<op *> args) {
+  const builtin_entry *e = builtin_lookup(name);
+  op *o = mk(uint8_t(e->rettype));
+  act *a = alloc_zeroed<act>();
+  a->type = uint8_t(e->rettype);
+  a->target = e->int_fn ? reinterpret_cast<void *>(e->int_fn)
+              : e->float_fn ? reinterpret_cast<void *>(e->float_fn)
+                            : reinterpret_cast<void *>(e->text_fn);
+  a->args = items(args);
+  o->left.p = a;
+  return done(o);
+}
+
 // The optimizer on attribute records made here.
 TEST_F(engine, OptimizerFoldsAndRegisters) {
   vdecl *a = global(s, var("a", 1, {}, lit(5)));
@@ -331,6 +345,7 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
       {bin_i(op_or_i, lit(0), ref(a)), 0, 0, 1, 1},
       {freeze(ref(a)), 1, 0, 0, 6},   // a was assigned 6 by the rows above
       {elem(b, {ref(i)}), 0, 0, 2, 0},
+      {bin_i(op_mul_i, builtin("strlen", {tlit("abc")}), lit(2)), 0, 1, 0, 6},
   };
   for (auto &r : rows) {
     nattr at{};
