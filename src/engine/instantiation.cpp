@@ -176,13 +176,30 @@ op *i_oper(op *o) {
   return r;
 }
 
+static point_item *copy_points(point_item *p) {
+  if (!p) return nullptr;
+  point_item *rest = copy_points(p->next);
+  point_item *c = alloc_zeroed<point_item>();
+  c->x = i_oper(p->x);
+  c->y = i_oper(p->y);
+  if (rest) place_prev(rest, c);
+  else init_list(c);
+  return c;
+}
+
 static obj_arg *copy_obj_args(obj_arg *a) {
   if (!a) return nullptr;
   obj_arg *rest = copy_obj_args(a->next);
   obj_arg *c = alloc_zeroed<obj_arg>();
   c->kind = a->kind;
   c->name = xstrdup(a->name);
-  if (a->kind == 1 && !a->from_param) c->value = i_oper(static_cast<op *>(a->value));
+  c->npoints = a->npoints;
+  c->from_param = a->from_param;
+  if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
+  else if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  else if (a->kind == 4) c->value = copy_points(static_cast<point_item *>(a->value));
+  // A translation stays with the declaration's statement; the graphics
+  // module binds it from there.
   if (rest) place_prev(rest, c);
   else init_list(c);
   return c;
