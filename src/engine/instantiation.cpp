@@ -195,8 +195,8 @@ static obj_arg *copy_obj_args(obj_arg *a) {
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
   c->from_param = a->from_param;
-  if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
-  else if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
   else if (a->kind == 4) c->value = copy_points(static_cast<point_item *>(a->value));
   // A translation stays with the declaration's statement; the graphics
   // module binds it from there.
