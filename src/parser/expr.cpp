@@ -295,9 +295,8 @@ int parse_primary(scope *s, int stop, op **out, int tok) {
     }
     case TOK_IDENT:
       return identifier(s, stop, out);
-    default:
-      pmsg(4222);
-      if (tok != TOK_EOF) skip_to(stop);
+    default:  // skip, unless the offending token already is the stop
+      skip_msg(tok, stop, load_message(4222, nullptr));
       return tok;
   }
 }
