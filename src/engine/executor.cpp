@@ -39,7 +39,6 @@ static void object_use(act *use) {
   frame *f = alloc_zeroed<frame>();
   f->owner = as_scope(od);
   f->up = s->frame_top;
-  f->is_object = 1;
   s->frame_top = f;
   locals_start(f);
   object_bind_args(f, use);

@@ -33,7 +33,6 @@ struct frame {
   // Saving both together also restores an element binding that a deeper call
   // of the same function replaced, so no separate element lists are kept.
   holding *saved_bindings, *saved_last;
-  uint8_t is_object;
 };
 
 op *i_oper(op *o);
