@@ -357,7 +357,9 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
     for (dependency *d = at.depends; d; d = d->next) deps++;
     EXPECT_EQ(deps, r.deps);
     EXPECT_EQ(calculate(o), r.value);
-    if (constant) EXPECT_EQ(o->flag, 1);
+    if (constant) {
+      EXPECT_EQ(o->flag, 1);
+    }
     // Assigning twice queues the attribute once.
     if (deps) {
       op *src = assign(ref(a), lit(6));

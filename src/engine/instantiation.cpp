@@ -36,8 +36,9 @@ static op *unbound(op *o, const vdecl *d) {
   report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
                            d && d->name ? d->name : ""));
   uint8_t vt = o->flag & 3;
-  op *r = literal(vt ? vt : VT_INT, o->line);
-  if (vt == VT_INT || !vt) r->left.i = 1;
+  if (!vt) vt = VT_INT;
+  op *r = literal(vt, o->line);
+  if (vt == VT_INT) r->left.i = 1;
   else if (vt == VT_FLOAT) r->left.f = 1.0;
   return r;
 }
