@@ -14,7 +14,9 @@
 #include "engine/operators.h"
 #include "graphics/objects.h"
 #include "parser/lexer.h"
-#include "model_release.h"
+#include "parser/model.h"
+#include "builtins/builtins.h"
+#include "engine/release.h"
 #include "parser/parser.h"
 #include "support.h"
 
@@ -43,10 +45,7 @@ struct parsed {
     parse_program(f);
     std::fclose(f);
   }
-  ~parsed() {
-    release_model(sim);
-    sim_dispose();
-  }
+  ~parsed() { sim_dispose(); }
   bool would_start() const { return !(run_state & RS_ERROR); }
   std::string messages() const {
     std::string out;

@@ -77,6 +77,11 @@ const diag_case diagnostics[] = {
      "1: Error in integer declaration | 1: Error: Unknown statement | 1: Abnormal termination of function", false},
     {"int main() { float a = 1 2;\n a = 3; }", "1: Error in floating point declaration", false},
     {"int main() { text ; }", "1: Error: Missing identifier name in text declaration", false},
+    {"int main() { float ; }", "1: Error: Missing identifier name in floating point declaration", false},
+    {"int main() { text a 1, b; a = b; }", "1: Error in text declaration", false},
+    {"int main() { int i; switch (i) { case 1: i = 2;",
+     "1: Error in switch-statement misses right brace '}'? | 1: Abnormal termination of function", false},
+    {"object o(expr c) { }\nint main() { o 5; }", "2: Error: Expected ',' or ';', found '5'", false},
     {"int main() { int k[2] = 3; }",
      "1: Error: Too few levels of braces in array declaration | 1: Error: Unknown statement", false},
     {"int main() { int k[2] = {{1}}; }",
@@ -547,6 +552,76 @@ TEST(Parser, EvalStatementParsesOneStatement) {
   EXPECT_EQ(p.messages(), "box: Error: There is no matching declaration for identifier 'nothere',");
   action_list_free(s, 1);
   EXPECT_FALSE(lex_text_mode());
+}
+
+}  // namespace
+
+namespace {
+
+// Records given up after an error may hold calls that are resolved only
+// at the end; resolving them must not touch freed memory.
+TEST(Parser, GivenUpRecordsWithPendingCalls) {
+  const char *programs[] = {
+      "int g(int x) { }\nint main() { int i; for (i = 0; i < 1; g(1)",
+      "int g(int x) { }\nint main() { int a; a = g(1) + ; }",
+      "int g(int x) { }\ntext t;\nint main() { t = -g(1) - ; }",
+      "int g(int x) { }\nint k[2];\nint main() { k[g(1)] 5; }",
+      "int g(int x) { }\nint main() { int k[2] = {g(1), g(2)",
+      "int g(int x) { }\nint main() { box decimals = g(1), points = ((0,0),(1,1)), color = 1; }",
+      "int g(int x) { }\nint main() { box color = g(1), color = g(2), points = ((g(3),0),(1,1)), "
+      "points = ((g(4), 1)); }",
+      "int g(int x) { }\nint main() { inputarea points = ((0,0),(1,1)), tr = (Button1 : g(1)), "
+      "tr = (Button2 : g(2)); }",
+  };
+  for (const char *prog : programs) {
+    parsed p(prog);
+    EXPECT_FALSE(p.messages().empty()) << prog;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Check, ExitCodeTellsWhetherTheProgramWouldStart) {
+  temp_file good("int main() { box points = ((0,0),(1,1)); }\n");
+  run_result r = run_player({"--check", good.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("Warning: Essential attribute COLOR missing"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  temp_file bad("int main() {\n 5;\n}\n");
+  r = run_player({"--check", bad.path});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("at line 2: Error: Unknown statement.\n"), std::string::npos);
+  r = run_player({"--check", "missing.oxa"}, "/tmp");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "Error: Could not open file missing.oxa.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Parser, BuiltinCallsAndWhatHidesThem) {
+  parsed p("int sin;\nfloat x;\nint main() { const float sqrt = 2.0; x = sin + sqrt + cos(1) + fabs; "
+           "floor(2.5); }");
+  EXPECT_EQ(p.messages(), "");
+  op *rhs = p.function("main")->body->expr->right;
+  // ((sin + sqrt) + cos(1)) + fabs: a variable, a constant, two built-ins
+  op *fabs_call = rhs->right, *cos_call = rhs->left.o->right;
+  EXPECT_EQ(rhs->left.o->left.o->left.o->flag, 9);
+  EXPECT_EQ(rhs->left.o->left.o->right->flag, 6);
+  EXPECT_EQ(cos_call->flag, '&');
+  auto *a = static_cast<act *>(cos_call->left.p);
+  EXPECT_EQ(a->type, '&');
+  EXPECT_EQ(a->target, reinterpret_cast<void *>(find_builtin("cos")->float_fn));
+  ASSERT_TRUE(a->args);
+  EXPECT_EQ(tree(a->args->expr), "1");
+  EXPECT_EQ(static_cast<act *>(fabs_call->left.p)->args, nullptr);
+  act *stmt = p.function("main")->body->next->call;
+  ASSERT_TRUE(stmt);
+  EXPECT_EQ(stmt->type, '&');
+  EXPECT_EQ(p.sim->pending, nullptr);
 }
 
 }  // namespace
