@@ -223,9 +223,21 @@ act *i_action(act *a) {
   return c;
 }
 
+static action *copy_action(action *a, frame *f);
+
+// Copied front to back: a long statement list must not cost stack depth.
 action *copy_actions(action *list, frame *f) {
-  if (!list) return nullptr;
-  action *rest = copy_actions(list->next, f);
+  action *first = nullptr, *last = nullptr;
+  for (; list; list = list->next) {
+    action *c = copy_action(list, f);
+    if (last) place_next(last, c);
+    else init_list(c), first = c;
+    last = c;
+  }
+  return first;
+}
+
+static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
   if (list->call) c->call = i_action(list->call);
@@ -237,8 +249,6 @@ action *copy_actions(action *list, frame *f) {
   c->body = copy_actions(list->body, f);
   c->routine = list->routine;
   c->cond = i_oper(list->cond);
-  if (rest) place_prev(rest, c);
-  else init_list(c);
   return c;
 }
 
