@@ -36,6 +36,9 @@ struct frame {
 };
 
 op *i_oper(op *o);
+// The depth guard of tree walks: false (reported once) when too deep.
+bool depth_enter(op *o);
+void depth_leave();
 act *i_action(act *a);
 action *copy_actions(action *list, frame *f);   // the statement-list copy
 void i_function(fdecl *fn, expr_item *args, frame *f);
