@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "driver/memory.h"
@@ -51,6 +52,7 @@ static url_entry *url_list;
 static fetch_record *background_tail;
 static CURLM *multi;
 static int stall_count;
+static std::vector<bool> opened;   // descriptors handed out by openURL
 
 static uint32_t now_ms() {
   using namespace std::chrono;
@@ -567,5 +569,12 @@ int openURL(const char *url, const char *mode) {
   if (!local) return -1;
   int fd = open(local, flags | O_CLOEXEC, 0777);
   std::free(local);
-  return fd > 0 ? fd : -1;
+  if (fd <= 0) return -1;
+  if (static_cast<size_t>(fd) >= opened.size()) opened.resize(fd + 1);
+  opened[fd] = true;
+  return fd;
+}
+
+bool url_descriptor(int fd) {
+  return fd >= 0 && static_cast<size_t>(fd) < opened.size() && opened[fd];
 }

@@ -23,6 +23,9 @@ void setLocalFileURL(const char *url, const char *local);
 int reloadURL(const char *local);
 void pollURLs();
 int openURL(const char *url, const char *mode);
+// Whether `fd` is a descriptor that openURL handed out: programs may use no
+// other descriptor of the player's (its sockets, its own files).
+bool url_descriptor(int fd);
 
 // Limits that end a transfer that cannot finish, and the idle period after
 // which a transfer counts as stalled. Tests shorten them.
