@@ -1,5 +1,6 @@
 // Nested programs: fetch, run on top of the stack, resume the caller.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -117,6 +118,26 @@ TEST_F(Nested, AUrlThatCannotBeFetchedIsAWarning) {
   EXPECT_EQ(current_sim, caller);
   EXPECT_FALSE(saw("Parsing vesk-file"));
   EXPECT_EQ(base_url, nullptr);
+}
+
+TEST_F(Nested, SetAnchorMovesTheBaseAndTheProgramsUrl) {
+  std::string u = server.url("/files/n.oxa");
+  char *local = getURL(u.c_str());
+  std::free(current_sim->file_name);
+  current_sim->file_name = local;
+  std::string anchor = server.url("/files/elsewhere/./new.oxa");
+  EXPECT_EQ(set_anchor(anchor.c_str()), 1);
+  std::string simple = server.url("/files/elsewhere/new.oxa");
+  EXPECT_STREQ(base_url, simple.c_str());
+  EXPECT_STREQ(localFileURL(local), simple.c_str());
+  EXPECT_EQ(rec.locations.back(), anchor);
+  // Relative URLs now resolve against the anchor.
+  mkdir((server.root + "/elsewhere").c_str(), 0700);
+  server.put("elsewhere/rel.oxa", program);
+  char *rel = getURL("rel.oxa");
+  EXPECT_TRUE(rel);
+  std::free(rel);
+  EXPECT_EQ(server.requests("/files/elsewhere/rel.oxa"), 1);
 }
 
 TEST(ErrorStream, RedirectsIntoAPrivateTemporaryFile) {

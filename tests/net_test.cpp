@@ -39,12 +39,16 @@ int count_prefix(const std::vector<std::string> &v, const std::string &head) {
   return n;
 }
 
+// One server for the whole suite; every test uses paths of its own.
 class Net : public ::testing::Test {
  protected:
-  http_server server;
+  static http_server *served;
+  const http_server &server = *served;
   scoped_host host;
   url_limits saved = url_limit;
 
+  static void SetUpTestSuite() { served = new http_server; }
+  static void TearDownTestSuite() { delete served; }
   void SetUp() override {
     ASSERT_NE(server.port, 0);
     run_state = 0;
@@ -58,6 +62,8 @@ class Net : public ::testing::Test {
   }
   std::vector<std::string> &statuses() { return host.rec.statuses; }
 };
+
+http_server *Net::served;
 
 TEST_F(Net, FetchesOnceAndReuses) {
   server.put("a.oxa", "int main() {}\n");
@@ -182,7 +188,7 @@ TEST_F(Net, StallShowsFromTheSeventhIdlePeriodAndProgressSilencesIt) {
 TEST_F(Net, LowSpeedLimitEndsAStalledTransfer) {
   url_limit.low_speed_bytes = 1000;
   url_limit.low_speed_s = 1;
-  std::string u = server.url("/stall?size=2000&ms=4000");
+  std::string u = server.url("/stall?size=200&ms=4000");
   EXPECT_EQ(take(loadURL(u.c_str(), 1)), "(none)");
   EXPECT_EQ(statuses().back(), "Error occured on loading " + u);
 }
@@ -215,8 +221,8 @@ TEST_F(Net, GzipBodyArrivesDecoded) {
 }
 
 TEST_F(Net, RedirectsOnlyToHttp) {
-  server.put("a.oxa", "target");
-  std::string ok = server.url("/redirect?to=/files/a.oxa");
+  server.put("target.oxa", "target");
+  std::string ok = server.url("/redirect?to=/files/target.oxa");
   EXPECT_EQ(slurp(take(loadURL(ok.c_str(), 1))), "target");
   const char *elsewhere[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/x"};
   for (const char *to : elsewhere)
@@ -275,10 +281,10 @@ TEST_F(Net, BackgroundTransferAdvancesInPollURLs) {
 }
 
 TEST_F(Net, WaitingTakesOverABackgroundTransfer) {
-  std::string u = server.url("/slow?size=8192&chunk=1024&ms=10");
+  std::string u = server.url("/slow?size=8000&chunk=1000&ms=10");
   std::string local = take(loadURL(u.c_str(), 0));
   EXPECT_EQ(take(loadURL(u.c_str(), 1)), local);
-  EXPECT_EQ(slurp(local).size(), 8192u);
+  EXPECT_EQ(slurp(local).size(), 8000u);
 }
 
 TEST_F(Net, FileUrlsAreReadInPlaceAndNeverDeleted) {

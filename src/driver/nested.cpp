@@ -51,3 +51,11 @@ int run_nested(const char *url) {
   run_state &= ~RS_EXIT;
   return 0;
 }
+
+int set_anchor(const char *url) {
+  setBaseURL(url, 0);
+  // The registry keeps URLs in their simplified form, as loadURL looks them up.
+  if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
+  show_location(url);
+  return 1;
+}

@@ -6,3 +6,8 @@
 // Returns 0 (the result of `call`). A URL that cannot be fetched is reported
 // as a warning and the caller goes on.
 int run_nested(const char *url);
+
+// `setAnchor`: `url` becomes the base URL and the URL of the running
+// program's local file (for Reload and later relative URLs), and shows in
+// the location bar. Returns 1.
+int set_anchor(const char *url);
