@@ -216,8 +216,10 @@ TEST_F(Net, GzipBodyArrivesDecoded) {
   server.put("g.txt", text);
   std::string local = take(loadURL(server.url("/gzip?name=g.txt").c_str(), 1));
   EXPECT_EQ(slurp(local), text);
-  EXPECT_NE(server.log().find("encoding=") , std::string::npos);
-  EXPECT_NE(server.log().find("gzip"), std::string::npos);
+  std::string log = server.log();
+  size_t line = log.find("/gzip?name=g.txt ");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_NE(log.substr(line, log.find('\n', line) - line).find("gzip", 10), std::string::npos);
 }
 
 TEST_F(Net, RedirectsOnlyToHttp) {
@@ -359,6 +361,30 @@ TEST_F(Net, OpenUrlOfARemoteFileIsReadOnly) {
   close(fd);
   std::string local = take(loadURL(u.c_str(), 1));
   EXPECT_EQ(slurp(local), "remote data");
+}
+
+}  // namespace
+
+namespace {
+
+// A remote file opened with openURL is read while it still arrives.
+TEST_F(Net, RemoteFileIsReadableWhileItArrives) {
+  std::string u = server.url("/stall?size=2000&ms=500");
+  int fd = openURL(u.c_str(), "r");
+  ASSERT_GT(fd, 0);
+  auto poll_until = [&](const std::string &text) {
+    for (int i = 0; i < 3000 && statuses().back() != text; i++) {
+      pollURLs();
+      usleep(1000);
+    }
+  };
+  poll_until("Read 50%(0K/1K) of " + u);
+  char buf[4096];
+  EXPECT_EQ(read(fd, buf, sizeof buf), 1000);
+  EXPECT_EQ(read(fd, buf, sizeof buf), 0);
+  poll_until("Loaded " + u + " succesfully");
+  EXPECT_EQ(read(fd, buf, sizeof buf), 1000);
+  close(fd);
 }
 
 }  // namespace

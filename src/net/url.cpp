@@ -251,7 +251,9 @@ static void stall_handler(fetch_record *f) {
 
 static size_t write_body(char *data, size_t size, size_t n, void *user) {
   FILE *file = static_cast<FILE *>(user);
-  return std::fwrite(data, size, n, file) * size;
+  size_t done = std::fwrite(data, size, n, file) * size;
+  // A program may read the file while it arrives (openURL).
+  return std::fflush(file) == 0 ? done : 0;
 }
 
 static void take_off_background(fetch_record *f) {
