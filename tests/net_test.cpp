@@ -77,6 +77,7 @@ TEST_F(Net, FetchesOnceAndReuses) {
   EXPECT_EQ(server.requests("/files/a.oxa"), 1);
   EXPECT_STREQ(localFileURL(first.c_str()), u.c_str());
   EXPECT_EQ(count_prefix(statuses(), "Loading URL " + u), 1);
+  EXPECT_EQ(count_prefix(statuses(), "Connecting to " + u), 1);
   EXPECT_EQ(statuses().back(), "Loaded " + u + " succesfully");
   // The first URL loaded becomes the base.
   EXPECT_STREQ(base_url, u.c_str());

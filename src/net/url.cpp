@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -34,6 +35,7 @@ struct fetch_record {
   FILE *file;
   int waiters;          // loops blocked on this transfer
   long long shown;      // bytes at the last progress text
+  uint8_t connecting;   // 1 a connection is being opened, 2 that was shown
   uint32_t idle_since;  // start of the current idle period (ms)
 };
 
@@ -234,9 +236,13 @@ static std::string share_text(fetch_record *f, const char *verb, const char *pla
   return format(plain, u, n);
 }
 
-static void progress_handler(fetch_record *f) {
+static void progress_handler(fetch_record *f, bool data) {
   stall_count = 0;
   f->idle_since = now_ms();
+  if (!data) {
+    show_status(format("Connecting to %s", f->entry->url).c_str());
+    return;
+  }
   f->shown = bytes_read(f);
   show_status(share_text(f, "Read", "Loading %s %lld bytes.").c_str());
 }
@@ -254,6 +260,13 @@ static size_t write_body(char *data, size_t size, size_t n, void *user) {
   size_t done = std::fwrite(data, size, n, file) * size;
   // A program may read the file while it arrives (openURL).
   return std::fflush(file) == 0 ? done : 0;
+}
+
+// Notes that a connection is being opened, for the next progress texts.
+static curl_socket_t open_socket(void *user, curlsocktype, curl_sockaddr *a) {
+  fetch_record *f = static_cast<fetch_record *>(user);
+  if (!f->connecting) f->connecting = 1;
+  return socket(a->family, a->socktype, a->protocol);
 }
 
 static void take_off_background(fetch_record *f) {
@@ -297,7 +310,9 @@ static void step() {
   curl_multi_perform(multi, &running);
   for (url_entry *e = url_list; e; e = e->next) {
     fetch_record *f = e->fetch;
-    if (f && f->request && bytes_read(f) != f->shown) progress_handler(f);
+    if (!f || !f->request) continue;
+    if (f->connecting == 1) f->connecting = 2, progress_handler(f, false);
+    if (bytes_read(f) != f->shown) progress_handler(f, true);
   }
   CURLMsg *m;
   while ((m = curl_multi_info_read(multi, &running))) {
@@ -362,6 +377,8 @@ static CURL *new_request(fetch_record *f) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, url_limit.low_speed_bytes);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, url_limit.low_speed_s);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, f);
   // The referring program's URL, unless it is a local file: local paths are
   // nobody's business.
   if (base_url && !is_file_url(base_url)) curl_easy_setopt(c, CURLOPT_REFERER, base_url);
