@@ -1,4 +1,6 @@
-// The file and stream built-ins.
+// The file and stream built-ins: word streams on descriptors, bytes,
+// directories under the local-access policy; and load, loadView, saveView,
+// which take and check their arguments and do nothing else.
 #include "builtins/file.h"
 
 #include <dirent.h>
@@ -11,10 +13,14 @@
 #include <cstring>
 #include <string>
 
+#include "builtins/library.h"
+#include "driver/driver.h"
 #include "driver/memory.h"
 #include "driver/messages.h"
 #include "driver/settings.h"
+#include "engine/vinst.h"
 #include "net/url.h"
+#include "parser/model.h"
 
 static bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -123,3 +129,122 @@ int dir_change(const char *path) {
   if (!may_read() || !path) return 0;
   return chdir(path) == 0;
 }
+
+// ---------------------------------------------------------------- built-ins
+
+int32_t bi_open(expr_item *a) {
+  char *url = arg_text(&a, 1, "open");
+  char *mode = arg_text(&a, 2, "open");
+  args_done(a, 2, "open");
+  int32_t fd = url && mode ? openURL(url, mode) : -1;
+  std::free(url);
+  std::free(mode);
+  return fd;
+}
+
+int32_t bi_write(expr_item *a) {
+  int32_t fd = arg_int(&a, 1, "write");
+  char *text = arg_text(&a, 2, "write");
+  args_done(a, 2, "write");
+  int32_t r = stream_write(fd, text);
+  std::free(text);
+  return r;
+}
+
+char *bi_read(expr_item *a) {
+  int32_t fd = arg_int(&a, 1, "read");
+  args_done(a, 1, "read");
+  return stream_read(fd);
+}
+
+int32_t bi_getc(expr_item *a) {
+  int32_t fd = arg_int(&a, 1, "getc");
+  expr_item *var = a;
+  int32_t c = fd == 0 ? current_key_char() : stream_getc(fd);
+  if (fd < 0 || !var) return c;
+  char *text = arg_text(&a, 2, "getc");
+  args_done(a, 2, "getc");
+  if (c == -1 && fd > 0) {
+    std::free(text);
+    return c;
+  }
+  size_t n = text ? std::strlen(text) : 0;
+  char *t = static_cast<char *>(xmalloc(n + 2));
+  if (text) std::memcpy(t, text, n);
+  t[n] = static_cast<char>(c);
+  std::free(text);
+  store_arg_text(var, t);
+  return c;
+}
+
+int32_t bi_putc(expr_item *a) {
+  int32_t fd = arg_int(&a, 1, "putc");
+  int32_t c = arg_int(&a, 2, "putc");
+  args_done(a, 2, "putc");
+  return stream_putc(fd, c);
+}
+
+int32_t bi_save(expr_item *a) {
+  char *name = arg_text(&a, 1, "save");
+  args_done(a, 1, "save");
+  if (name) file_save(name);
+  std::free(name);
+  return 1;
+}
+
+int32_t bi_isLegalDir(expr_item *a) {
+  char *path = arg_text(&a, 1, "isLegalDir");
+  args_done(a, 1, "isLegalDir");
+  int32_t r = path ? dir_is_legal(path) : 0;
+  std::free(path);
+  return r;
+}
+
+// The array's storage and element count are replaced by the names.
+int32_t bi_getDirectory(expr_item *a) {
+  std::free(arg_text(&a, 1, "getDirectory"));
+  expr_item *item = a;
+  int32_t size;
+  arg_text_array(&a, 2, "getDirectory", 1, &size);
+  if (a == item) return -1;   // reported: no text array of one dimension
+  args_done(a, 2, "getDirectory");
+  vinst *v = arg_array_var(item);
+  char **names;
+  int n = dir_list(&names);
+  if (n < 0) return -1;
+  int64_t count = vinst_elements(v);
+  char **texts = static_cast<char **>(v->value.p);
+  for (int64_t i = 0; texts && i < count; i++) std::free(texts[i]);
+  std::free(texts);
+  v->value.p = names;
+  v->dimtab[0] = n;
+  mark_arg_dependents(item);
+  return n;
+}
+
+int32_t bi_changeDir(expr_item *a) {
+  char *path = arg_text(&a, 1, "changeDir");
+  args_done(a, 1, "changeDir");
+  int32_t r = path ? dir_change(path) : 0;
+  std::free(path);
+  return r;
+}
+
+int32_t bi_load(expr_item *a) {
+  std::free(arg_text(&a, 1, "load"));
+  args_done(a, 1, "load");
+  return 1;
+}
+
+// One integer array of one dimension, two of two, ten of one, then five
+// text arrays of one dimension.
+static int32_t view(expr_item *a, const char *name) {
+  int32_t size;
+  for (int i = 1; i <= 13; i++) arg_int_array(&a, i, name, i == 2 || i == 3 ? 2 : 1, &size);
+  for (int i = 14; i <= 18; i++) arg_text_array(&a, i, name, 1, &size);
+  args_done(a, 18, name);
+  return 1;
+}
+
+int32_t bi_loadView(expr_item *a) { return view(a, "loadView"); }
+int32_t bi_saveView(expr_item *a) { return view(a, "saveView"); }

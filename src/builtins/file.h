@@ -17,3 +17,8 @@ int dir_is_legal(const char *path);           // 1 or 0
 // (and *names untouched) when the directory cannot be read.
 int dir_list(char ***names);
 int dir_change(const char *path);             // 1 or 0
+
+// The character of the instance's current key event (kinds 3 and 4), or -1
+// when there is none: the keyboard as descriptor 0. The input-event module
+// provides it.
+int current_key_char();
