@@ -33,10 +33,12 @@ struct frame {
   // Saving both together also restores an element binding that a deeper call
   // of the same function replaced, so no separate element lists are kept.
   holding *saved_bindings, *saved_last;
-  uint8_t is_object;
 };
 
 op *i_oper(op *o);
+// The depth guard of tree walks: false (reported once) when too deep.
+bool depth_enter(op *o);
+void depth_leave();
 act *i_action(act *a);
 action *copy_actions(action *list, frame *f);   // the statement-list copy
 void i_function(fdecl *fn, expr_item *args, frame *f);

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../model_release.h"
 #include "driver/driver.h"
 #include "driver/memory.h"
+#include "parser/model.h"
 #include "host/host.h"
 #include "parser/lexer.h"
 #include "parser/parser.h"
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   current_sim->file_name = xstrdup("fuzz.oxa");
   parse_program(f);
   std::fclose(f);
-  release_model(current_sim);
-  sim_dispose();
+  sim_dispose();  // releases the model
   free_lex_state();
   return 0;
 }
