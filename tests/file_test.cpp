@@ -116,13 +116,13 @@ TEST_F(Files, DescriptorChecks) {
   }
 }
 
-TEST_F(Files, BytesComeBackSigned) {
+TEST_F(Files, BytesComeBackWhole) {
   int fd = open_file("bytes", "w");
   for (int c : {65, 200, 0x1ff, 0}) EXPECT_EQ(stream_putc(fd, c), 1);
   int in = open_file("bytes", "r");
   std::vector<int> got;
   for (int i = 0; i < 5; i++) got.push_back(stream_getc(in));
-  EXPECT_EQ(got, (std::vector<int>{65, -56, -1, 0, -1}));
+  EXPECT_EQ(got, (std::vector<int>{65, 200, 255, 0, -1}));
 }
 
 TEST_F(Files, SaveObeysAllowLocalWrite) {

@@ -73,20 +73,21 @@ const char rw[] = "AllowLocalAccess=1\nAllowLocalWrite=1\n";
 TEST_F(Player, WordStreamsAndBytes) {
   put("p.oxa",
       "int fd;\ntext a;\ntext b;\ntext c;\ntext d;\ntext e;\nint g1;\nint g2;\nint g3;\n"
-      "text acc;\n"
+      "int g4;\ntext acc;\n"
       "int main()\n{\n"
       "  fd = open(\"words.txt\", \"w\");\n"
       "  write(fd, \"hello\");\n  write(fd, \"\");\n  write(fd, \"x y\");\n"
       "  fd = open(\"words.txt\", \"r\");\n"
       "  a = read(fd);\n  b = read(fd);\n  c = read(fd);\n  d = read(fd);\n  e = read(fd);\n"
-      "  fd = open(\"bytes.bin\", \"w\");\n  putc(fd, 65);\n  putc(fd, 456);\n"
+      "  fd = open(\"bytes.bin\", \"w\");\n  putc(fd, 65);\n  putc(fd, 456);\n  putc(fd, 255);\n"
       "  fd = open(\"bytes.bin\", \"r\");\n"
       "  acc = \"<\";\n  g1 = getc(fd, acc);\n  g2 = getc(fd);\n  g3 = getc(fd, acc);\n"
+      "  g4 = getc(fd, acc);\n"
       "}\n");
   run_result r = run("p.oxa", rw);
   EXPECT_EQ(r.code, 0) << r.err;
   for (const char *l : {"a = \"hello\"", "b = \"\"", "c = \"x\"", "d = \"y\"", "e = \"\"",
-                        "g1 = 65", "g2 = -56", "g3 = -1", "acc = \"<A\""})
+                        "g1 = 65", "g2 = -56", "g3 = -1", "g4 = -1", "acc = \"<A\\xff\""})
     EXPECT_TRUE(has(r, l)) << l << "\n" << r.out;
   EXPECT_EQ(r.err, "");
 }

@@ -66,7 +66,7 @@ int stream_getc(int fd) {
   if (check_fd(fd) != 1) return -1;
   unsigned char c;
   if (read(fd, &c, 1) != 1) return -1;
-  return static_cast<int8_t>(c);
+  return c;
 }
 
 int stream_putc(int fd, int c) {
@@ -134,9 +134,10 @@ int dir_change(const char *path) {
 
 int32_t bi_open(expr_item *a) {
   char *url = arg_text(&a, 1, "open");
+  if (!url) return -1;
   char *mode = arg_text(&a, 2, "open");
   args_done(a, 2, "open");
-  int32_t fd = url && mode ? openURL(url, mode) : -1;
+  int32_t fd = mode ? openURL(url, mode) : -1;
   std::free(url);
   std::free(mode);
   return fd;
@@ -157,24 +158,23 @@ char *bi_read(expr_item *a) {
   return stream_read(fd);
 }
 
+// The byte comes back signed: bytes from 128 up are negative, 255 reads as
+// -1 like the end of the file.
 int32_t bi_getc(expr_item *a) {
   int32_t fd = arg_int(&a, 1, "getc");
+  int c = fd == 0 ? current_key_char() : stream_getc(fd);
+  if (c < 0) return -1;
+  if (!a) return static_cast<int8_t>(c);
   expr_item *var = a;
-  int32_t c = fd == 0 ? current_key_char() : stream_getc(fd);
-  if (fd < 0 || !var) return c;
   char *text = arg_text(&a, 2, "getc");
   args_done(a, 2, "getc");
-  if (c == -1 && fd > 0) {
-    std::free(text);
-    return c;
-  }
   size_t n = text ? std::strlen(text) : 0;
   char *t = static_cast<char *>(xmalloc(n + 2));
   if (text) std::memcpy(t, text, n);
   t[n] = static_cast<char>(c);
   std::free(text);
   store_arg_text(var, t);
-  return c;
+  return static_cast<int8_t>(c);
 }
 
 int32_t bi_putc(expr_item *a) {

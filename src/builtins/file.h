@@ -7,7 +7,7 @@
 // keyboard, and only descriptors that `open` handed out are files.
 int stream_write(int fd, const char *text);   // 1, or -1
 char *stream_read(int fd);                    // the next word; "" at the end
-int stream_getc(int fd);                      // fd > 0: the byte (signed), -1 at the end
+int stream_getc(int fd);                      // the byte (0 to 255), -1 at the end
 int stream_putc(int fd, int c);               // 1, or -1
 
 int file_save(const char *name);              // 1
@@ -18,7 +18,7 @@ int dir_is_legal(const char *path);           // 1 or 0
 int dir_list(char ***names);
 int dir_change(const char *path);             // 1 or 0
 
-// The character of the instance's current key event (kinds 3 and 4), or -1
+// The character (0 to 255) of the instance's current key event (kinds 3 and 4), or -1
 // when there is none: the keyboard as descriptor 0. The input-event module
 // provides it.
 int current_key_char();
