@@ -210,6 +210,23 @@ TEST_F(nested_run, AUrlThatCannotBeFetchedIsAWarning) {
   EXPECT_EQ(r.err, "Error: Error: Couldn't resolve URL " + u + ".\n");
 }
 
+// setAnchor gives the program named on the command line a URL to resolve
+// against; it keeps it after a call.
+TEST_F(nested_run, SetAnchorMovesTheBase) {
+  mkdir((server.root + "/anchored").c_str(), 0700);
+  server.put("anchored/rel.oxa", nested(""));
+  put("main.oxa", "int a;\nint r;\nint main()\n{\n  a = setAnchor(\"" +
+                      server.url("/files/anchored/main.oxa") +
+                      "\");\n  r = call(\"rel.oxa\");\n  r = call(\"rel.oxa\");\n}\n");
+  run_result r = run("main.oxa", rw);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(has(r, "a = 1"));
+  EXPECT_EQ(ran(), "before after ");
+  // Both calls resolved against the anchor; the second reused the file.
+  EXPECT_EQ(server.requests("/files/anchored/rel.oxa"), 1);
+  EXPECT_EQ(r.err, "");
+}
+
 // A nested program's relative URLs resolve against its own URL.
 TEST_F(nested_run, RelativeCallsResolveAgainstTheNestedProgramsUrl) {
   mkdir((server.root + "/deep").c_str(), 0700);
