@@ -50,6 +50,10 @@ BUILTIN_I(brighterRGB) BUILTIN_I(darkerRGB) BUILTIN_I(pixelColor)
 BUILTIN_I(generateObject) BUILTIN_I(killObject) BUILTIN_I(copyObject)
 // files
 BUILTIN_I(load) BUILTIN_I(loadView) BUILTIN_I(saveView)
+BUILTIN_I(open) BUILTIN_I(write) BUILTIN_T(read) BUILTIN_I(getc) BUILTIN_I(putc)
+BUILTIN_I(save) BUILTIN_I(isLegalDir) BUILTIN_I(getDirectory) BUILTIN_I(changeDir)
+// nested programs
+BUILTIN_I(call) BUILTIN_I(setAnchor)
 
 #undef BUILTIN_I
 #undef BUILTIN_F

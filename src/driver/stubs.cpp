@@ -2,6 +2,7 @@
 // its module defines the routine.
 #include <cstdio>
 
+#include "builtins/file.h"
 #include "engine/engine.h"
 #include "graphics/image.h"
 #include "net/url.h"
@@ -9,8 +10,6 @@
 
 void image_release_owner(sim_instance *) {}
 void image_free_default() {}
-void url_init() {}
-void WWWFree() {}
 
 // The graphics side of the engine's frames and statements.
 #include "engine/frame.h"
@@ -20,3 +19,4 @@ void frame_items_free(frame *) {}
 void object_bind_args(frame *, act *) {}
 op *aparam_bound(aparam *) { return nullptr; }
 void input_events_reset(sim_instance *) {}
+int current_key_char() { return -1; }
