@@ -7,7 +7,6 @@
 #include "net/url.h"
 #include "parser/parser.h"
 
-void parse_program(FILE *) {}
 void image_release_owner(sim_instance *) {}
 void image_free_default() {}
 void url_init() {}

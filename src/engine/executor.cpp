@@ -24,7 +24,6 @@ uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
 
 static char *stack_base;   // frame address of the outermost sim_run
-static int call_depth;
 
 static void budget_spent() { run_state |= RS_EXIT; }
 
@@ -207,10 +206,9 @@ static size_t stack_limit() {
 // True when this call would take the run too deep into the stack.
 static bool too_deep(fdecl *fn) {
   char *here = static_cast<char *>(__builtin_frame_address(0));
-  if (!stack_base || size_t(stack_base - here) < stack_limit()) return false;
-  report(MSG_ERROR, format("Error: Recursion too deep: the call of function '%s' at depth "
-                           "%d would overflow the stack. The program stops.",
-                           fn->name ? fn->name : "", call_depth));
+  if (!stack_base || here >= stack_base || size_t(stack_base - here) < stack_limit()) return false;
+  report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
+                           "deeper than the stack allows.", fn->name ? fn->name : ""));
   return true;
 }
 
@@ -226,9 +224,7 @@ void call_function(fdecl *fn, expr_item *args) {
   i_function(fn, args, f);
   frame *caller = s->call_frame;
   s->call_frame = f;
-  call_depth++;
   simulate(f->body);
-  call_depth--;
   if (s->return_frame == f) {
     run_state &= ~uint32_t(RS_ERROR);
     s->return_frame = nullptr;
@@ -241,8 +237,11 @@ void call_function(fdecl *fn, expr_item *args) {
 
 void sim_run(sim_instance *s) {
   if (run_state & RS_STOP_MASK) return;
+  // A nested run (the call built-in) keeps the outer run's base; a base left
+  // deeper than here by a run that never returned is stale.
+  char *here = static_cast<char *>(__builtin_frame_address(0));
   char *saved_base = stack_base;
-  if (!stack_base) stack_base = static_cast<char *>(__builtin_frame_address(0));
+  if (!stack_base || here > stack_base) stack_base = here;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s->functions, "main");

@@ -11,6 +11,7 @@
 #include "graphics/objects.h"
 
 size_t vinst_max_bytes = size_t(1) << 40;
+void (*vinst_too_big)();
 
 size_t element_size(uint8_t type) {
   return type == 18 ? sizeof(double) : type == 19 ? sizeof(char *) : sizeof(int32_t);
@@ -60,17 +61,22 @@ static void array_create(vinst *v) {
   for (int k = 0; k < n; k++, dim = dim ? dim->next : nullptr)
     v->dimtab[k] = dim && dim->expr ? once_int(dim->expr) : 0;
   // Sizes multiply in 64 bits; a negative or zero size leaves no elements.
+  // A count beyond 32 bits cannot be addressed by the strides.
   int64_t count = 1;
   for (int k = n - 1; k >= 0; k--) {
-    v->dimtab[n + k] = count > INT32_MAX ? INT32_MAX : int32_t(count);
+    v->dimtab[n + k] = int32_t(count);
     int32_t s = v->dimtab[k];
     if (s <= 0) count = 0;
     else if (count > 0) count *= s;
-    if (count > INT32_MAX) out_of_memory();  // strides no longer fit
+    if (count > INT32_MAX) break;
   }
-  if (n == 0) count = 1;
+  if (count > INT32_MAX || size_t(count) * element_size(d->type) > vinst_max_bytes) {
+    if (!vinst_too_big) out_of_memory();
+    vinst_too_big();
+    for (int k = 0; k < 2 * n; k++) v->dimtab[k] = 0;
+    count = 0;
+  }
   size_t bytes = size_t(count) * element_size(d->type);
-  if (bytes > vinst_max_bytes) out_of_memory();
   v->value.p = xmalloc(bytes);
   if (d->init) init_level(v, d->init, 0, 0, count);
   if (d->type == 19) {

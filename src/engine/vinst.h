@@ -29,8 +29,10 @@ struct vinst {
 };
 
 // Arrays whose element storage would exceed this many bytes take the
-// out-of-memory path. The fuzz target lowers it.
+// out-of-memory path, or, when `vinst_too_big` is set (the fuzz target),
+// call it and get no elements.
 extern size_t vinst_max_bytes;
+extern void (*vinst_too_big)();
 
 vinst *vinst_create(vdecl *d);   // NULL for an unknown type (reported)
 void vinst_free(vinst *v);

@@ -40,12 +40,15 @@ extern double lex_float;      // last floating-point constant
 extern char *lex_text;        // last text constant; the taker owns it
 
 const char *lex_token();      // raw characters of the current token
+char *lex_take_text();        // takes lex_text over (an untaken one is freed
+                              // by the next text constant)
 
 int next_token();             // code lexer
 int next_attr_token();        // attribute lexer
 
 void lex_from_file(FILE *f);  // file mode
 void lex_from_text(const char *text);  // text mode at position 0
+void lex_to_file();           // back to file mode, lex_line untouched
 bool lex_text_mode();
 
 // parse_message(text), then skip tokens up to `stop` or TOK_EOF; returns
