@@ -194,13 +194,16 @@ void switch_routine(action *c) {
   }
 }
 
+// Read once: asking the kernel on every call cost more than the call.
 static size_t stack_limit() {
   if (call_stack_limit) return call_stack_limit;
+  static size_t half;
+  if (half) return half;
   rlimit rl{};
   size_t lim = 8u << 20;
   if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) lim = rl.rlim_cur;
   if (lim > (size_t(256) << 20)) lim = size_t(256) << 20;
-  return lim / 2;
+  return half = lim / 2;
 }
 
 // True when this call would take the run too deep into the stack.
