@@ -21,6 +21,7 @@ struct holding {
   uint8_t listid;
   void *held;
   void *held_elem;
+  POOLED(holding)
 };
 
 struct frame {
@@ -37,6 +38,7 @@ struct frame {
   holding *saved_bindings, *saved_last;
   struct body_copy *copy;     // set when `body` goes back to the function for reuse
   uint8_t is_object;
+  POOLED(frame)
 };
 
 // An instantiated function body that a later call can take instead of
