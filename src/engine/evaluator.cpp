@@ -55,7 +55,14 @@ static void missing_routine(op *o) {
                            int(o->line)));
 }
 
-static int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
+// Variables and literals, the most common operands, are read in place:
+// one jump through calculate's switch for every leaf was the largest cost
+// of an expression. The tests are on `flag`, which fixes the value type.
+static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
+  if (o) {
+    if (o->flag == 9) return var_of(o)->value.i;
+    if (o->flag == 1) return o->left.i;
+  }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
   case VT_FLOAT: return f2i(f_calculate(o));
@@ -65,8 +72,15 @@ static int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad)
   return fallback;
 }
 
+// calculate of an assignment's value: its leaves read in place as well.
+static inline int32_t int_value(op *o) {
+  if (o->flag == 9) return var_of(o)->value.i;
+  if (o->flag == 1) return o->left.i;
+  return calculate(o);
+}
+
 static int32_t int_operator(op *o) {
-  if (o->fn.i == l_ass) return l_ass(o, o->right ? calculate(o->right) : 1, 0);
+  if (o->fn.i == l_ass) return l_ass(o, o->right ? int_value(o->right) : 1, 0);
   bool bad = false;
   int32_t l = int_operand(o->left.o, 4291, 0, bad);
   if (bad) return 0;
@@ -115,7 +129,15 @@ int32_t calculate(op *o) {
   return 1;
 }
 
-static double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
+static inline double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
+  if (o) {
+    switch (o->flag) {
+    case 10: return var_of(o)->value.f;
+    case 2: return o->left.f;
+    case 9: return var_of(o)->value.i;
+    case 1: return o->left.i;
+    }
+  }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
   case VT_FLOAT: return f_calculate(o);
@@ -125,8 +147,14 @@ static double float_operand(op *o, int fallback_msg, double fallback, bool &bad)
   return fallback;
 }
 
+static inline double float_value(op *o) {
+  if (o->flag == 10) return var_of(o)->value.f;
+  if (o->flag == 2) return o->left.f;
+  return f_calculate(o);
+}
+
 static double float_operator(op *o) {
-  if (o->fn.f == r_ass) return r_ass(o, o->right ? f_calculate(o->right) : 1.0, 0);
+  if (o->fn.f == r_ass) return r_ass(o, o->right ? float_value(o->right) : 1.0, 0);
   bool bad = false;
   double l = float_operand(o->left.o, 4291, 1.0, bad);
   if (bad) return 1.0;
@@ -245,6 +273,11 @@ char *once_text(op *parsed) {
 
 // Stores.
 
+// Most variables have no dependents; the call is saved for them.
+static inline void note_change(vinst *v) {
+  if (v->dependents) mark_dependents(v);
+}
+
 static vinst *target_var(op *t) {
   return t->flag >= 17 ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
 }
@@ -257,7 +290,7 @@ int32_t l_ass(op *o, int32_t v, int32_t) {
   }
   if (t->flag == 9) var_of(t)->value.i = v;
   else if (void *e = element(t)) *static_cast<int32_t *>(e) = v;
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return v;
 }
 
@@ -269,7 +302,7 @@ double r_ass(op *o, double v, double) {
   }
   if (t->flag == 10) var_of(t)->value.f = v;
   else if (void *e = element(t)) *static_cast<double *>(e) = v;
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return v;
 }
 
@@ -289,7 +322,7 @@ char *t_ass(op *o, char *text, char *) {
   } else {
     std::free(text);
   }
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return copy;
 }
 
@@ -301,6 +334,6 @@ int32_t op_inc_i(op *o, int32_t l, int32_t) {
   }
   int32_t *slot = t->flag == 9 ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
   if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return int32_t(uint32_t(l) + 1u);
 }
