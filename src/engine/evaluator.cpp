@@ -306,7 +306,8 @@ double r_ass(op *o, double v, double) {
   return v;
 }
 
-char *t_ass(op *o, char *text, char *) {
+// The store of t_ass; the copy it hands back is made only when wanted.
+static char *text_store(op *o, char *text, bool want_copy) {
   op *t = o->left.o;
   if (!t || (t->flag != 11 && t->flag != 19) || !t->left.p) {
     report(MSG_ERROR, "Error: Illegal lvalue in t_ass");
@@ -315,7 +316,7 @@ char *t_ass(op *o, char *text, char *) {
   }
   if (!text) return nullptr;
   char **slot = t->flag == 11 ? &var_of(t)->value.t : static_cast<char **>(element(t));
-  char *copy = xstrdup(text);
+  char *copy = want_copy ? xstrdup(text) : nullptr;
   if (slot) {
     std::free(*slot);
     *slot = text;
@@ -324,6 +325,13 @@ char *t_ass(op *o, char *text, char *) {
   }
   note_change(target_var(t));
   return copy;
+}
+
+char *t_ass(op *o, char *text, char *) { return text_store(o, text, true); }
+
+void t_calc_discard(op *o) {
+  if (o && o->flag == 67 && o->fn.t == t_ass) text_store(o, t_calc_dup(o->right), false);
+  else std::free(t_calc_dup(o));
 }
 
 int32_t op_inc_i(op *o, int32_t l, int32_t) {

@@ -130,7 +130,7 @@ void simulate(action *a) {
       switch (a->expr->vtype) {
       case VT_INT: calculate(a->expr); break;
       case VT_FLOAT: f_calculate(a->expr); break;
-      case VT_TEXT: std::free(t_calc_dup(a->expr)); break;
+      case VT_TEXT: t_calc_discard(a->expr); break;
       }
     } else if (a->retexpr) {
       perform_return(a);
