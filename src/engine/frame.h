@@ -51,6 +51,7 @@ struct body_copy {
   std::vector<action *> actions;
   std::vector<std::pair<void **, vdecl *>> slots;
   bool reusable;
+  bool by_reference;          // the function has a by-reference parameter
 };
 void spare_bodies_free(fdecl *fn);              // with the function
 

@@ -349,8 +349,9 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
 // element (those uses are fixed when the body is copied) and every slot's
 // declaration has a run-time variable. It then gets the bindings of now.
 static bool rebind(fdecl *fn, body_copy *c, frame *f) {
-  for (formal *fm = fn->formals; fm; fm = fm->next)
-    if (fm->decl && fm->decl->elem_binding) return false;
+  if (c->by_reference)
+    for (formal *fm = fn->formals; fm; fm = fm->next)
+      if (fm->decl && fm->decl->elem_binding) return false;
   for (auto &[slot, d] : c->slots) {
     if (!d->binding) return false;
     *slot = d->binding;
@@ -378,8 +379,12 @@ static void instantiate_body(fdecl *fn, frame *f) {
   f->body = copy_actions(fn->body, f);
   collecting = outer;
   c->body = f->body;
-  if (c->reusable && f->body) f->copy = c;
-  else delete c;
+  if (c->reusable && f->body) {
+    for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
+    f->copy = c;
+  } else {
+    delete c;
+  }
 }
 
 // The body goes back to its function; its run-time variables are gone and

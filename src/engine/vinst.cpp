@@ -116,7 +116,7 @@ void vinst_free(vinst *v) {
     for (int64_t i = 0, n = vinst_elements(v); i < n; i++) std::free(e[i]);
   }
   if (type >= 17) std::free(v->value.p);
-  std::free(v->dimtab);
+  if (v->dimtab) std::free(v->dimtab);  // scalars, the most common, have none
   delete v;
 }
 
