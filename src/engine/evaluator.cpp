@@ -58,10 +58,14 @@ static void missing_routine(op *o) {
 // Variables and literals, the most common operands, are read in place:
 // one jump through calculate's switch for every leaf was the largest cost
 // of an expression. The tests are on `flag`, which fixes the value type.
+static int32_t int_operator(op *o);
+static double float_operator(op *o);
+
 static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
   if (o) {
     if (o->flag == 9) return var_of(o)->value.i;
     if (o->flag == 1) return o->left.i;
+    if (o->flag == 65) return int_operator(o);
   }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
@@ -76,6 +80,7 @@ static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, boo
 static inline int32_t int_value(op *o) {
   if (o->flag == 9) return var_of(o)->value.i;
   if (o->flag == 1) return o->left.i;
+  if (o->flag == 65) return int_operator(o);
   return calculate(o);
 }
 
@@ -98,6 +103,8 @@ static int32_t int_operator(op *o) {
 }
 
 int32_t calculate(op *o) {
+  // Operators first: they are most of the nodes calculate is handed.
+  if (o->flag == 65) return int_operator(o);
   switch (o->flag) {
   case 1: return o->left.i;
   case 2: return f2i(o->left.f);
@@ -131,12 +138,13 @@ int32_t calculate(op *o) {
 
 static inline double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
   if (o) {
-    switch (o->flag) {
-    case 10: return var_of(o)->value.f;
-    case 2: return o->left.f;
-    case 9: return var_of(o)->value.i;
-    case 1: return o->left.i;
-    }
+    uint8_t f = o->flag;
+    if (f == 10) return var_of(o)->value.f;
+    if (f == 2) return o->left.f;
+    if (f == 66) return float_operator(o);
+    if (f == 9) return var_of(o)->value.i;
+    if (f == 1) return o->left.i;
+    if (f == 65) return int_operator(o);
   }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
@@ -150,6 +158,7 @@ static inline double float_operand(op *o, int fallback_msg, double fallback, boo
 static inline double float_value(op *o) {
   if (o->flag == 10) return var_of(o)->value.f;
   if (o->flag == 2) return o->left.f;
+  if (o->flag == 66) return float_operator(o);
   return f_calculate(o);
 }
 
@@ -173,6 +182,7 @@ static double float_operator(op *o) {
 
 double f_calculate(op *o) {
   if (!o) return 0.0;
+  if (o->flag == 66) return float_operator(o);
   switch (o->flag) {
   case 1: return o->left.i;
   case 2: return o->left.f;
