@@ -35,6 +35,20 @@ template <class T> struct record_pool {
   }
 };
 
+// Clears n bytes through the C library. For records larger than a few
+// cache words the compiler expands an inline clear into a string
+// instruction that costs several times as much; the call keeps it a call.
+void *zero_fill(void *p, std::size_t n);
+
+// A zero-filled record of a pooled type, for the hottest allocations.
+template <class T> T *pool_zeroed() {
+#ifdef ORVANTA_NO_POOLS
+  return new T{};
+#else
+  return ::new (zero_fill(record_pool<T>::take(), sizeof(T))) T;
+#endif
+}
+
 #ifdef ORVANTA_NO_POOLS
 #define POOLED(T)
 #else
