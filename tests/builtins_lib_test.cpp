@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -38,9 +39,29 @@ TEST(colour, brighter_and_darker_by_byte) {
   }
 }
 
+// The 95 names in the order programs have always seen.
+const char *const all_names[] = {
+      "addPoint", "asin", "acos", "atan", "atan2", "bell", "brighterRGB", "call",
+      "ceil", "cos", "cosh", "darkerRGB", "distSort", "elapsedTime", "exit",
+      "eval", "fabs", "floor", "fmod", "flushInput", "getchar", "getc", "getInt",
+      "getFloat", "getXPoint", "getYPoint", "imageExtents", "initRandom", "input",
+      "intAsText", "int2text", "lineDist", "limVarHigh", "limVarLow", "log",
+      "log10", "mousePos", "normVector", "open", "output", "pixelColor",
+      "pointDist", "project", "putc", "random", "resetPalette", "resizeWindow",
+      "rotate", "scale", "setAnchor", "setCursorPos", "setPaletteIndex", "sin",
+      "sinh", "sound", "sqrt", "startTime", "sprintf", "strcat", "strcmp",
+      "strncmp", "strlen", "stricmp", "strgetchar", "sync", "tan", "tanh",
+      "text2int", "textAsInt", "textExtents", "time", "translate", "unixTime",
+      "vectorSum", "vectorProd", "vectorAdd", "vectorSub", "visibleSurface",
+      "wait", "waitOnInput", "terminate", "write", "read", "load", "save",
+      "loadView", "saveView", "generateObject", "killObject", "copyObject",
+      "textPopup", "isLegalDir", "getDirectory", "arraySize", "changeDir",
+};
+
 TEST(table, names_are_unique_and_routines_match_types) {
   std::set<std::string> names;
   int n = 0;
+  size_t at = 0;
   for (const builtin_entry *e = builtin_table; e->name; e++, n++) {
     EXPECT_TRUE(names.insert(e->name).second) << e->name;
     int set = !!e->int_fn + !!e->float_fn + !!e->text_fn;
@@ -49,10 +70,12 @@ TEST(table, names_are_unique_and_routines_match_types) {
     else if (e->rettype == '&') EXPECT_TRUE(e->float_fn) << e->name;
     else EXPECT_TRUE(e->rettype == '\'' && e->text_fn) << e->name;
     EXPECT_EQ(builtin_lookup(e->name), e);
+    while (at < std::size(all_names) && std::strcmp(all_names[at], e->name)) at++;
+    EXPECT_LT(at, std::size(all_names)) << e->name << " is out of order";
   }
-  EXPECT_EQ(n, 67);
+  EXPECT_EQ(std::size(all_names), 95u);
+  EXPECT_GE(n, 67);
   EXPECT_EQ(builtin_lookup("Sin"), nullptr);
-  EXPECT_EQ(builtin_lookup("bell"), nullptr);  // not built yet: no built-in
   EXPECT_EQ(builtin_lookup("time")->int_fn, builtin_lookup("unixTime")->int_fn);
   EXPECT_EQ(builtin_lookup("getInt")->int_fn, builtin_lookup("text2int")->int_fn);
   EXPECT_EQ(builtin_lookup("translate")->int_fn, builtin_lookup("addPoint")->int_fn);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "builtins/builtins.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
@@ -316,6 +317,19 @@ TEST(engine_death, HugeArrayIsOutOfMemory) {
               "Could not allocate enough memory");
 }
 
+op *builtin(const char *name, std::initializer_list<op *> args) {
+  const builtin_entry *e = builtin_lookup(name);
+  op *o = mk(uint8_t(e->rettype));
+  act *a = alloc_zeroed<act>();
+  a->type = uint8_t(e->rettype);
+  a->target = e->int_fn ? reinterpret_cast<void *>(e->int_fn)
+              : e->float_fn ? reinterpret_cast<void *>(e->float_fn)
+                            : reinterpret_cast<void *>(e->text_fn);
+  a->args = items(args);
+  o->left.p = a;
+  return done(o);
+}
+
 // The optimizer on attribute records made here.
 TEST_F(engine, OptimizerFoldsAndRegisters) {
   vdecl *a = global(s, var("a", 1, {}, lit(5)));
@@ -331,6 +345,7 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
       {bin_i(op_or_i, lit(0), ref(a)), 0, 0, 1, 1},
       {freeze(ref(a)), 1, 0, 0, 6},   // a was assigned 6 by the rows above
       {elem(b, {ref(i)}), 0, 0, 2, 0},
+      {bin_i(op_mul_i, builtin("strlen", {tlit("abc")}), lit(2)), 0, 1, 0, 6},
   };
   for (auto &r : rows) {
     nattr at{};
@@ -342,7 +357,9 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
     for (dependency *d = at.depends; d; d = d->next) deps++;
     EXPECT_EQ(deps, r.deps);
     EXPECT_EQ(calculate(o), r.value);
-    if (constant) EXPECT_EQ(o->flag, 1);
+    if (constant) {
+      EXPECT_EQ(o->flag, 1);
+    }
     // Assigning twice queues the attribute once.
     if (deps) {
       op *src = assign(ref(a), lit(6));
@@ -371,6 +388,67 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
     op_free(r.src);
   }
   EXPECT_TRUE(host.rec.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Reload pressed while a program runs (deep in a recursion, or in an
+// endless loop): the driver disposes of the instance mid-way and runs the
+// file again from main.
+struct reload_host : recording_host {
+  int reloads = 0;
+  uint32_t tick() override { return now += 10; }
+  void pump() override {
+    pump_countdown = 1;   // look at every statement
+    vdecl *d = current_sim ? find_var(as_scope(current_sim), "depth") : nullptr;
+    if (d && d->binding && d->binding->value.i >= 50 && reloads == 0) {
+      reloads++;
+      run_state |= RS_RELOAD | RS_RESTART;
+    }
+  }
+};
+
+TEST(engine_driver, ReloadMidRun) {
+  struct { const char *program, *globals; } cases[] = {
+      {"int runs, depth;\n"
+       "text trail = \"\";\n"
+       "int down(int n, text t) { text here = sprintf(\"%s%d\", t, n % 10); int a[3];\n"
+       "  depth = n; a[n % 3] = n; if (n == 80) { trail = here; return n; }\n"
+       "  return down(n + 1, here); }\n"
+       "main() { runs = runs + 1; down(0, \"\"); }\n",
+       "runs = 1\ndepth = 80\ntrail = \"012345678901234567890123456789012345678901234567890"
+       "123456789012345678901234567890\"\n"},
+      {"int depth;\n"
+       "main() { while (depth < 1000) depth = depth + 1; }\n",
+       "depth = 1000\n"},
+  };
+  for (auto &c : cases) {
+    temp_file prog(c.program);
+    reload_host h;
+    host *saved = the_host();
+    host_install(&h);
+    pump_countdown = 1;
+    run_state = 0;
+    set_program_file(xstrdup(prog.path.c_str()));
+    EXPECT_EQ(run_program_file(), 0);
+    EXPECT_EQ(h.reloads, 1);
+    EXPECT_EQ(run_state & RS_STOP_MASK, 0u);
+    ASSERT_NE(current_sim, nullptr);
+    EXPECT_EQ(current_sim->next, nullptr);   // the first instance is gone
+    char *buf = nullptr;
+    size_t n = 0;
+    FILE *f = open_memstream(&buf, &n);
+    print_globals(current_sim, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), c.globals);
+    std::free(buf);
+    EXPECT_TRUE(h.boxes.empty());
+    while (current_sim) sim_dispose();
+    set_program_file(nullptr);
+    host_install(saved);
+  }
 }
 
 }  // namespace

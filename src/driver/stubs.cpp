@@ -12,10 +12,6 @@ void image_free_default() {}
 void url_init() {}
 void WWWFree() {}
 
-// The engine's stores and control routines.
-#include "engine/action.h"
-#include "engine/operators.h"
-
 // The graphics side of the engine's frames and statements.
 #include "engine/frame.h"
 void item_create(action *, frame *) {}

@@ -27,8 +27,7 @@ static char *stack_base;   // frame address of the outermost sim_run
 
 static void budget_spent() { run_state |= RS_EXIT; }
 
-// The pump and the statement budget, between two statements and once per
-// loop turn (so that an empty endless loop can still be stopped).
+// The pump and the statement budget, between two statements.
 static inline void between_statements() {
   if (--statements_left == 0) budget_spent();
   pump_messages();
@@ -40,7 +39,6 @@ static void object_use(act *use) {
   frame *f = alloc_zeroed<frame>();
   f->owner = as_scope(od);
   f->up = s->frame_top;
-  f->is_object = 1;
   s->frame_top = f;
   locals_start(f);
   object_bind_args(f, use);
@@ -154,7 +152,6 @@ void while_routine(action *c) {
     if (run_state & RS_STOP_MASK) return;
     if (!eval_condition(c->cond)) return;
     simulate(c->body);
-    between_statements();
   }
 }
 
@@ -163,7 +160,6 @@ void for_routine(action *c) {
     if (!eval_condition(c->cond)) return;
     simulate(c->body);
     if (run_state & RS_STOP_MASK) return;
-    between_statements();
   }
 }
 

@@ -37,7 +37,6 @@ struct frame {
   // of the same function replaced, so no separate element lists are kept.
   holding *saved_bindings, *saved_last;
   struct body_copy *copy;     // set when `body` goes back to the function for reuse
-  uint8_t is_object;
   POOLED(frame)
 };
 
@@ -56,6 +55,9 @@ struct body_copy {
 void spare_bodies_free(fdecl *fn);              // with the function
 
 op *i_oper(op *o);
+// The depth guard of tree walks: false (reported once) when too deep.
+bool depth_enter(op *o);
+void depth_leave();
 act *i_action(act *a);
 action *copy_actions(action *list, frame *f);   // the statement-list copy
 void i_function(fdecl *fn, expr_item *args, frame *f);

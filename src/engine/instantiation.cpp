@@ -49,21 +49,20 @@ static op *unbound(op *o, const vdecl *d) {
   report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
                            d && d->name ? d->name : ""));
   uint8_t vt = o->flag & 3;
-  op *r = literal(vt ? vt : VT_INT, o->line);
-  if (vt == VT_INT || !vt) r->left.i = 1;
+  if (!vt) vt = VT_INT;
+  op *r = literal(vt, o->line);
+  if (vt == VT_INT) r->left.i = 1;
   else if (vt == VT_FLOAT) r->left.f = 1.0;
   return r;
 }
 
 static expr_item *copy_items(expr_item *it) {
-  if (!it) return nullptr;
-  expr_item *rest = copy_items(it->next);
-  expr_item *c = alloc_zeroed<expr_item>();
-  c->line = it->line;
-  c->expr = i_oper(it->expr);
-  if (rest) place_prev(rest, c);
-  else init_list(c);
-  return c;
+  return list_copy(it, [](expr_item *x) {
+    expr_item *c = alloc_zeroed<expr_item>();
+    c->line = x->line;
+    c->expr = i_oper(x->expr);
+    return c;
+  });
 }
 
 // The uses of a scalar bound to an array element: an element access whose
@@ -108,8 +107,39 @@ static bool is_freeze(op *o) {
   return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
 }
 
+// Operator chains grow to the left as long as the source is; a tree deeper
+// than this is refused so that neither copying nor evaluating it can
+// exhaust the stack.
+enum { EXPR_MAX_DEPTH = 4000 };
+static int tree_depth;
+static bool depth_reported;
+
+bool depth_enter(op *o) {
+  if (tree_depth >= EXPR_MAX_DEPTH) {
+    if (!depth_reported)
+      report(MSG_ERROR, format("Error(line %d): Expression nested too deeply.", int(o->line)));
+    depth_reported = true;
+    return false;
+  }
+  tree_depth++;
+  return true;
+}
+
+void depth_leave() {
+  if (--tree_depth == 0) depth_reported = false;
+}
+
+static op *i_node(op *o);
+
 op *i_oper(op *o) {
   if (!o) return nullptr;
+  if (!depth_enter(o)) return not_reusable(), nullptr;
+  op *r = i_node(o);
+  depth_leave();
+  return r;
+}
+
+static op *i_node(op *o) {
   uint8_t f = o->flag;
   if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
   if (f == K_APARAM) {
@@ -199,15 +229,26 @@ op *i_oper(op *o) {
   return r;
 }
 
-static obj_arg *copy_obj_args(obj_arg *a) {
-  if (!a) return nullptr;
-  obj_arg *rest = copy_obj_args(a->next);
+static point_item *copy_points(point_item *p) {
+  return list_copy(p, [](point_item *x) {
+    point_item *c = alloc_zeroed<point_item>();
+    c->x = i_oper(x->x);
+    c->y = i_oper(x->y);
+    return c;
+  });
+}
+
+static obj_arg *copy_obj_arg(obj_arg *a) {
   obj_arg *c = alloc_zeroed<obj_arg>();
   c->kind = a->kind;
   c->name = xstrdup(a->name);
-  if (a->kind == 1 && !a->from_param) c->value = i_oper(static_cast<op *>(a->value));
-  if (rest) place_prev(rest, c);
-  else init_list(c);
+  c->npoints = a->npoints;
+  c->from_param = a->from_param;
+  if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
+  else if (a->kind == 4) c->value = copy_points(static_cast<point_item *>(a->value));
+  // A translation stays with the declaration's statement; the graphics
+  // module binds it from there.
   return c;
 }
 
@@ -220,7 +261,7 @@ act *i_action(act *a) {
   if (a->type == 128) {
     not_reusable();
     c->args = reinterpret_cast<expr_item *>(
-        copy_obj_args(reinterpret_cast<obj_arg *>(a->args)));
+        list_copy(reinterpret_cast<obj_arg *>(a->args), copy_obj_arg));
     return c;
   }
   if ((a->type < 33 || a->type > 39 || a->type == 36))
@@ -229,9 +270,7 @@ act *i_action(act *a) {
   return c;
 }
 
-action *copy_actions(action *list, frame *f) {
-  if (!list) return nullptr;
-  action *rest = copy_actions(list->next, f);
+static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
   if (collecting) {
@@ -247,9 +286,11 @@ action *copy_actions(action *list, frame *f) {
   c->body = copy_actions(list->body, f);
   c->routine = list->routine;
   c->cond = i_oper(list->cond);
-  if (rest) place_prev(rest, c);
-  else init_list(c);
   return c;
+}
+
+action *copy_actions(action *list, frame *f) {
+  return list_copy(list, [f](action *a) { return copy_action(a, f); });
 }
 
 void locals_start(frame *f) {

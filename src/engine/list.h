@@ -95,3 +95,16 @@ template <class T, class F> void list_free(T *r, F release) {
     r = n;
   }
 }
+
+// Idiom 1 without recursion: a copy in the same order, `copy` making each
+// record; a long list must not cost stack depth.
+template <class T, class F> T *list_copy(T *r, F copy) {
+  T *first = nullptr, *last = nullptr;
+  for (; r; r = r->next) {
+    T *c = copy(r);
+    if (last) place_next(last, c);
+    else init_list(c), first = c;
+    last = c;
+  }
+  return first;
+}

@@ -49,15 +49,13 @@ static op *fold(op *o) {
 }
 
 static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
-  if (!it) return nullptr;
-  expr_item *rest = optimize_items(it->next, a, has_call);
-  expr_item *c = alloc_zeroed<expr_item>();
-  c->line = it->line;
-  int k = 0;
-  c->expr = it->expr ? optimize(it->expr, a, &k, has_call) : nullptr;
-  if (rest) place_prev(rest, c);
-  else init_list(c);
-  return c;
+  return list_copy(it, [a, has_call](expr_item *x) {
+    expr_item *c = alloc_zeroed<expr_item>();
+    c->line = x->line;
+    int k = 0;
+    c->expr = optimize(x->expr, a, &k, has_call);
+    return c;
+  });
 }
 
 static op *optimize_var(op *o, nattr *a) {
@@ -73,9 +71,17 @@ static op *optimize_var(op *o, nattr *a) {
   return r;
 }
 
+static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call);
+
 op *optimize(op *o, nattr *a, int *is_constant, int *has_call) {
   *is_constant = 0;
-  if (!o) return nullptr;
+  if (!o || !depth_enter(o)) return nullptr;
+  op *r = optimize_node(o, a, is_constant, has_call);
+  depth_leave();
+  return r;
+}
+
+static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
   if (o->type == DO_VINST) report(MSG_FATAL, load_message(4267, nullptr));
   uint8_t f = o->flag;
   switch (f) {

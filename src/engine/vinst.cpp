@@ -21,7 +21,10 @@ int64_t vinst_elements(const vinst *v) {
   int n = v->decl->ndims;
   if (!v->dimtab || n == 0) return 1;
   int64_t count = 1;
-  for (int k = 0; k < n; k++) count *= v->dimtab[k];
+  for (int k = 0; k < n; k++) {
+    if (v->dimtab[k] <= 0) return 0;
+    count *= v->dimtab[k];
+  }
   return count;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/action.h"
 #include "engine/list.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/lexer.h"
 #include "parser/model.h"
 
@@ -99,6 +100,18 @@ static void attr_expr_free(nattr *a) {
   a->expr.p = nullptr;
 }
 
+// The replaced expression of a repeated attribute, parked until the
+// pending calls in it are resolved.
+static void discard_expr(nattr *a) {
+  if (a->from_param) {
+  } else if (a->code == TOK_POINTS) {
+    for (int32_t i = 0; a->expr.pairs && i < 2 * *owner_npoints(a); i++) discard_op(a->expr.pairs[i]);
+    std::free(a->expr.pairs);
+  } else if (a->code == TOK_TRANSLATION) discard_value(TOK_TRANSLATION, 0, a->expr.tr);
+  else discard_op(a->expr.o);
+  a->expr.p = nullptr;
+}
+
 // Takes the parsed value over into `a`; a point list becomes an array of
 // x, y expression pairs.
 static void take_value(nattr *a, parsed_attr *pa) {
@@ -126,7 +139,7 @@ static nattr *set_slot(nattr **slot, uint8_t owner_kind, void *owner, parsed_att
   nattr *a = *slot;
   if (a) {
     report(MSG_ERROR, load_message(4098, nullptr));
-    attr_expr_free(a);
+    discard_expr(a);
   } else {
     a = alloc_zeroed<nattr>();
     a->owner_kind = owner_kind;

@@ -6,15 +6,8 @@
 #include "driver/messages.h"
 #include "engine/list.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/parse.h"
-
-static void init_free(init_item *it) {
-  list_free(it, [](init_item *x) {
-    init_free(x->child);
-    op_free(x->expr);
-    delete x;
-  });
-}
 
 static init_item *new_init() {
   init_item *it = alloc_zeroed<init_item>();
@@ -71,7 +64,7 @@ static int parse_array_decl(scope *s, vdecl *v) {
     v->init = root;
     return next_token();
   }
-  init_free(root);
+  discard_init(root);
   return 0;
 }
 

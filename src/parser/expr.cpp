@@ -6,6 +6,7 @@
 #include "engine/list.h"
 #include "engine/operators.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/parse.h"
 
 bool parse_too_deep;
@@ -130,7 +131,7 @@ int parse_unary(scope *s, int stop, op **out) {
   tok = parse_primary(s, stop, &operand, next_token());
   if (!operand) {
     pmsg(4136);
-    op_free(o);
+    discard_op(o);
     return tok;
   }
   o->left.o = operand;
@@ -142,7 +143,7 @@ int parse_unary(scope *s, int stop, op **out) {
   else o->fn.t = u->t;
   if (!has) {
     pmsg(format("Error: Operator '%s' cannot take this operand", sign.c_str()));
-    op_free(o);
+    discard_op(o);
     return tok;
   }
   valtype(o);
@@ -161,9 +162,9 @@ static int parse_level(scope *s, int stop, op **out, int level) {
     op *o = new_op(0), *right = nullptr;
     tok = parse_level(s, stop, &right, level + 1);
     if (!*out || !right) {  // an operand failed and was reported
-      op_free(o);
-      op_free(right);
-      op_free(*out);
+      discard_op(o);
+      discard_op(right);
+      discard_op(*out);
       *out = nullptr;
       continue;
     }
@@ -295,9 +296,8 @@ int parse_primary(scope *s, int stop, op **out, int tok) {
     }
     case TOK_IDENT:
       return identifier(s, stop, out);
-    default:
-      pmsg(4222);
-      if (tok != TOK_EOF) skip_to(stop);
+    default:  // skip, unless the offending token already is the stop
+      skip_msg(tok, stop, load_message(4222, nullptr));
       return tok;
   }
 }

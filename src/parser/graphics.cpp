@@ -7,6 +7,7 @@
 #include "driver/messages.h"
 #include "engine/list.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/parse.h"
 
 static bool is_attr_word(int tok) {
@@ -185,7 +186,7 @@ static int parse_attributes(scope *s, void *item, setter set, int tok) {
         }
       }
       set(item, &pa);
-      parsed_value_free(pa.code, pa.from_param, pa.expr);
+      discard_value(pa.code, pa.from_param, pa.expr);  // a refused value
     } else pmsg(found(4385));
     if (tok == TOK_COMMA) tok = next_attr_token();
     else if (tok == TOK_SEMI) return tok;

@@ -187,7 +187,8 @@ int decimal(int c) {
   while (is_digit(c)) c = get();
   if (c == '.' || c == 'e' || c == 'E') return float_const(c);
   unget(c);
-  return int_const(token.p);
+  lex_int = wrap_digits(token.p, 10);
+  return TOK_INTCONST;
 }
 
 void set_text() {

@@ -8,6 +8,7 @@
 #include "driver/messages.h"
 #include "engine/list.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/parse.h"
 #include "parser/parser.h"
 
@@ -198,4 +199,5 @@ void parse_program(FILE *file) {
   while (tok != TOK_EOF && tok != 0) tok = parse_toplevel(sim, tok);
   lex_from_file(nullptr);
   matchglobal(sim);
+  discard_flush();
 }

@@ -5,6 +5,7 @@
 #include "engine/list.h"
 #include "engine/operators.h"
 #include "engine/release.h"
+#include "parser/discard.h"
 #include "parser/parse.h"
 
 bool is_gobject_word(int tok) {
@@ -39,7 +40,7 @@ static op *assign_target(scope *s, int *tok) {
     r->method = AM_DECL;
     t->left.p = r;
     if (*tok != TOK_LBRACKET) {  // a whole array cannot be assigned
-      op_free(t);
+      discard_op(t);
       return nullptr;
     }
     r->indexes = new_item();
@@ -75,7 +76,7 @@ int parse_simple(scope *s, int stop, action *a) {
       valtype(o);
       a->expr = o;
     } else {
-      op_free(target);
+      discard_op(target);
       illegal = true;
     }
   } else {
@@ -164,7 +165,7 @@ static int parse_for(scope *s, int stop, action *a) {
     pmsg(4235);
     if (tok != TOK_EOF) tok = skip_to(TOK_RPAREN);
     if (tok == TOK_EOF) {
-      action_list_free(step, 1);
+      discard_action(step);
       return tok;
     }
   }
@@ -326,5 +327,6 @@ action *eval_statement(const char *text, scope *owner) {
   parse_statement(s, TOK_EOF, next_token(), a);
   lex_to_file();
   match_pending(current_sim, mark);
+  discard_flush();
   return a;
 }
