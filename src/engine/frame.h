@@ -48,6 +48,7 @@ struct body_copy {
   body_copy *next;            // the function's spare bodies
   action *body;
   std::vector<action *> actions;
+  frame *actions_frame;       // the frame they point at now
   std::vector<std::pair<void **, vdecl *>> slots;
   bool reusable;
   bool by_reference;          // the function has a by-reference parameter

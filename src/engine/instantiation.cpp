@@ -397,7 +397,11 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
     if (!d->binding) return false;
     *slot = d->binding;
   }
-  for (action *a : c->actions) a->frame = f;
+  // Frames come from a free list, so the next call often gets the same one.
+  if (c->actions_frame != f) {
+    for (action *a : c->actions) a->frame = f;
+    c->actions_frame = f;
+  }
   return true;
 }
 
@@ -420,6 +424,7 @@ static void instantiate_body(fdecl *fn, frame *f) {
   f->body = copy_actions(fn->body, f);
   collecting = outer;
   c->body = f->body;
+  c->actions_frame = f;
   if (c->reusable && f->body) {
     for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
     f->copy = c;
