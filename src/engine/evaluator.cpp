@@ -61,11 +61,22 @@ static void missing_routine(op *o) {
 static int32_t int_operator(op *o);
 static double float_operator(op *o);
 
+// A user call in an integer expression: its return slot, taken and reset.
+static int32_t user_call_int(op *o) {
+  fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
+  call_function(fn, call_of(o)->args);
+  int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
+  fn->retval.f = 0;
+  fn->retval.i = 0;
+  return v;
+}
+
 static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
   if (o) {
     if (o->flag == 9) return var_of(o)->value.i;
     if (o->flag == 1) return o->left.i;
     if (o->flag == 65) return int_operator(o);
+    if (o->flag == 33) return user_call_int(o);
   }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
@@ -117,14 +128,7 @@ int32_t calculate(op *o) {
     return e ? *static_cast<int32_t *>(e) : 1;
   }
   case 18: return f2i(read_float_element(o));
-  case 33: case 34: {
-    fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
-    call_function(fn, call_of(o)->args);
-    int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
-    fn->retval.f = 0;
-    fn->retval.i = 0;
-    return v;
-  }
+  case 33: case 34: return user_call_int(o);
   case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
   case 38:
     return f2i(reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args));
