@@ -257,8 +257,8 @@ char *t_calc_dup(op *o) {
 bool eval_condition(op *o) {
   if (!o) return true;
   switch (o->vtype) {
-  case VT_INT: return calculate(o) != 0;
-  case VT_FLOAT: return f_calculate(o) != 0.0;
+  case VT_INT: return (o->flag == 65 ? int_operator(o) : calculate(o)) != 0;
+  case VT_FLOAT: return (o->flag == 66 ? float_operator(o) : f_calculate(o)) != 0.0;
   }
   report(MSG_ERROR, msg(4299, o->flag));
   return true;
