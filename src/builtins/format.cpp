@@ -17,40 +17,56 @@ struct conv {
 };
 
 // Sign (or prefix) and digits laid out in the field.
-void place(std::string &out, const conv &cv, const std::string &head,
-           const std::string &body, bool zero_ok) {
-  size_t len = head.size() + body.size();
+void place(std::string &out, const conv &cv, const char *head, size_t hn,
+           const char *body, size_t bn, bool zero_ok) {
+  size_t len = hn + bn;
   size_t pad = cv.width > 0 && len < static_cast<size_t>(cv.width) ? cv.width - len : 0;
   if (cv.left) {
-    out += head;
-    out += body;
+    out.append(head, hn);
+    out.append(body, bn);
     out.append(pad, ' ');
   } else if (cv.zero && zero_ok) {
-    out += head;
+    out.append(head, hn);
     out.append(pad, '0');
-    out += body;
+    out.append(body, bn);
   } else {
     out.append(pad, ' ');
-    out += head;
-    out += body;
+    out.append(head, hn);
+    out.append(body, bn);
   }
 }
 
+void place(std::string &out, const conv &cv, const std::string &head,
+           const std::string &body, bool zero_ok) {
+  place(out, cv, head.data(), head.size(), body.data(), body.size(), zero_ok);
+}
+
+// Built in place from the last digit: this is the formatter's most common
+// conversion, and the strings it made per digit were most of its time.
 void put_int(std::string &out, const conv &cv, int32_t v) {
   uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   unsigned base = cv.c == 'o' ? 8 : cv.c == 'x' || cv.c == 'X' ? 16 : 10;
   const char *set = cv.c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string digits;
+  char buf[12];
+  char *end = buf + sizeof buf, *p = end;
   do {
-    digits.insert(digits.begin(), set[mag % base]);
+    *--p = set[mag % base];
     mag /= base;
   } while (mag);
-  if (cv.prec > 0 && digits.size() < static_cast<size_t>(cv.prec))
-    digits.insert(0, cv.prec - digits.size(), '0');
-  std::string head = v < 0 ? "-" : cv.plus ? "+" : "";
-  if (cv.alt && base == 8) head += '0';
-  if (cv.alt && base == 16) head += cv.c == 'X' ? "0X" : "0x";
-  place(out, cv, head, digits, true);
+  size_t n = static_cast<size_t>(end - p);
+  std::string zeros;
+  if (cv.prec > 0 && n < static_cast<size_t>(cv.prec)) {
+    zeros.assign(cv.prec - n, '0');
+    zeros.append(p, n);
+  }
+  char head[4];
+  size_t hn = 0;
+  if (v < 0) head[hn++] = '-';
+  else if (cv.plus) head[hn++] = '+';
+  if (cv.alt && base == 8) head[hn++] = '0';
+  if (cv.alt && base == 16) head[hn++] = '0', head[hn++] = cv.c == 'X' ? 'X' : 'x';
+  if (zeros.empty()) place(out, cv, head, hn, p, n, true);
+  else place(out, cv, head, hn, zeros.data(), zeros.size(), true);
 }
 
 // A value as its exact decimal digits: |x| = d0.d1d2... * 10^exp.

@@ -10,6 +10,7 @@
 #include "driver/memory.h"
 #include "driver/messages.h"
 #include "engine/eval.h"
+#include "engine/vinst.h"
 
 // The routines that evaluate their arguments directly, unchecked.
 static char *text_of(expr_item *it) { return it && it->expr ? t_calc_dup(it->expr) : nullptr; }
@@ -18,9 +19,35 @@ static expr_item *second(expr_item *a) { return a ? a->next : nullptr; }
 
 static int sign(int c) { return c < 0 ? -1 : c > 0; }
 
+// A text literal or text variable yields a copy of a text that is already
+// there; where nothing can change that text before it is used, it is read
+// in place instead of copied and freed.
+static bool in_place(expr_item *it) {
+  return it && it->expr && (it->expr->flag == 3 || it->expr->flag == 11);
+}
+static const char *text_here(expr_item *it) {
+  op *o = it->expr;
+  return o->flag == 3 ? o->left.t : static_cast<vinst *>(o->left.p)->value.t;
+}
+
+// The text of an argument, in place or as a copy that `owned` keeps.
+struct text_arg {
+  const char *t;
+  char *owned;
+  explicit text_arg(expr_item *it, bool here)
+      : t(nullptr), owned(nullptr) {
+    if (here) t = text_here(it);
+    else t = owned = text_of(it);
+  }
+  ~text_arg() { std::free(owned); }
+};
+
 // Arguments in order: a, b, then the count when `limited`.
 static int32_t compare(expr_item *a, bool limited, bool fold) {
-  char *x = text_of(a), *y = text_of(second(a));
+  // In place only when neither argument runs code that could change the other.
+  bool here = !limited && in_place(a) && in_place(second(a));
+  text_arg xa(a, here), ya(second(a), here);
+  const char *x = xa.t, *y = ya.t;
   size_t limit = SIZE_MAX;
   if (limited) {
     int32_t n = int_of(second(second(a)));
@@ -40,8 +67,6 @@ static int32_t compare(expr_item *a, bool limited, bool fold) {
       break;
     }
   }
-  std::free(x);
-  std::free(y);
   return c;
 }
 
@@ -50,19 +75,18 @@ int32_t bi_stricmp(expr_item *a) { return compare(a, false, true); }
 int32_t bi_strncmp(expr_item *a) { return compare(a, true, false); }
 
 int32_t bi_strlen(expr_item *a) {
-  char *t = text_of(a);
-  size_t n = t ? std::strlen(t) : 0;
-  std::free(t);
+  text_arg ta(a, in_place(a));
+  size_t n = ta.t ? std::strlen(ta.t) : 0;
   return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 int32_t bi_strgetchar(expr_item *a) {
   int32_t pos = int_of(second(a));
-  char *t = text_of(a);
+  text_arg ta(a, in_place(a));
+  const char *t = ta.t;
   int32_t c = -1;
   if (t && pos >= 0 && static_cast<size_t>(pos) < std::strlen(t))
     c = static_cast<signed char>(t[pos]);
-  std::free(t);
   return c;
 }
 
@@ -84,29 +108,34 @@ int32_t bi_strcat(expr_item *a) {
     report_line(a, load_message(4195, nullptr));
     return 1;
   }
-  char *tail;
+  // The tail is evaluated first. A variable destination is then read with
+  // no code run in between, so both can be read in place; an element
+  // destination evaluates its indexes, which could change the tail.
+  bool plain = a->expr->flag == 11;
+  char byte[2] = {0, 0};
+  const char *tail;
+  char *tail_owned = nullptr;
   if (b->expr->vtype == VT_INT) {
-    tail = static_cast<char *>(xmalloc(2));
-    tail[0] = static_cast<char>(calculate(b->expr) % 256);
+    byte[0] = static_cast<char>(calculate(b->expr) % 256);
+    tail = byte;
   } else if (b->expr->vtype == VT_TEXT) {
-    tail = t_calc_dup(b->expr);
+    if (plain && in_place(b)) tail = text_here(b);
+    else tail = tail_owned = t_calc_dup(b->expr);
   } else {
     report_line(b, load_message(4196, nullptr));
     return 1;
   }
-  char *head = t_calc_dup(a->expr);
-  if (!head || !tail) {
+  text_arg head(a, plain);
+  if (!head.t || !tail) {
     report_line(a, load_message(4197, nullptr));
-    std::free(head);
-    std::free(tail);
+    std::free(tail_owned);
     return 0;
   }
-  size_t n = std::strlen(head), m = std::strlen(tail);
+  size_t n = std::strlen(head.t), m = std::strlen(tail);
   char *joined = static_cast<char *>(xmalloc(n + m + 1));
-  std::memcpy(joined, head, n);
+  std::memcpy(joined, head.t, n);
   std::memcpy(joined + n, tail, m);
-  std::free(head);
-  std::free(tail);
+  std::free(tail_owned);
   store_arg_text(a, joined);
   return 1;
 }
@@ -250,7 +279,16 @@ static int store_count(fmt_source *s, int32_t n) {
 }
 
 char *bi_sprintf(expr_item *a) {
-  char *format = arg_text(&a, 1, "sprintf");
+  // A literal format (the usual case) cannot change while the values are
+  // evaluated, so it is read in place.
+  char *owned = nullptr;
+  const char *format;
+  if (in_place(a) && a->expr->flag == 3) {
+    format = text_here(a);
+    a = a->next;
+  } else {
+    format = owned = arg_text(&a, 1, "sprintf");
+  }
   if (!format) return xstrdup("");
   call_source src;
   src.next_int = next_int;
@@ -260,6 +298,6 @@ char *bi_sprintf(expr_item *a) {
   src.cursor = a;
   src.pos = 2;
   std::string out = vesk_format(format, &src);
-  std::free(format);
+  std::free(owned);
   return xstrdup(out.c_str());
 }

@@ -28,6 +28,7 @@ struct action {
   struct typwin *window;
   struct gobject *gobject;
   struct inputarea *inputarea;
+  POOLED(action)
 };
 
 // The control routines stored in `routine` (the executor's).

@@ -11,6 +11,9 @@ struct vinst;
 int32_t calculate(op *o);
 double f_calculate(op *o);      // NULL gives 0.0
 char *t_calc_dup(op *o);        // a fresh text, or NULL after an error
+// t_calc_dup for a statement that drops the text: an assignment then makes
+// no copy to hand back.
+void t_calc_discard(op *o);
 bool eval_condition(op *o);     // NULL counts as true (for (;;))
 
 // Parse-time trees evaluated once: instantiated, evaluated, freed.

@@ -55,7 +55,29 @@ static void missing_routine(op *o) {
                            int(o->line)));
 }
 
-static int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
+// Variables and literals, the most common operands, are read in place:
+// one jump through calculate's switch for every leaf was the largest cost
+// of an expression. The tests are on `flag`, which fixes the value type.
+static int32_t int_operator(op *o);
+static double float_operator(op *o);
+
+// A user call in an integer expression: its return slot, taken and reset.
+static int32_t user_call_int(op *o) {
+  fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
+  call_function(fn, call_of(o)->args);
+  int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
+  fn->retval.f = 0;
+  fn->retval.i = 0;
+  return v;
+}
+
+static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
+  if (o) {
+    if (o->flag == 9) return var_of(o)->value.i;
+    if (o->flag == 1) return o->left.i;
+    if (o->flag == 65) return int_operator(o);
+    if (o->flag == 33) return user_call_int(o);
+  }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
   case VT_FLOAT: return f2i(f_calculate(o));
@@ -65,8 +87,16 @@ static int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad)
   return fallback;
 }
 
+// calculate of an assignment's value: its leaves read in place as well.
+static inline int32_t int_value(op *o) {
+  if (o->flag == 9) return var_of(o)->value.i;
+  if (o->flag == 1) return o->left.i;
+  if (o->flag == 65) return int_operator(o);
+  return calculate(o);
+}
+
 static int32_t int_operator(op *o) {
-  if (o->fn.i == l_ass) return l_ass(o, o->right ? calculate(o->right) : 1, 0);
+  if (o->fn.i == l_ass) return l_ass(o, o->right ? int_value(o->right) : 1, 0);
   bool bad = false;
   int32_t l = int_operand(o->left.o, 4291, 0, bad);
   if (bad) return 0;
@@ -84,6 +114,8 @@ static int32_t int_operator(op *o) {
 }
 
 int32_t calculate(op *o) {
+  // Operators first: they are most of the nodes calculate is handed.
+  if (o->flag == 65) return int_operator(o);
   switch (o->flag) {
   case 1: return o->left.i;
   case 2: return f2i(o->left.f);
@@ -96,14 +128,7 @@ int32_t calculate(op *o) {
     return e ? *static_cast<int32_t *>(e) : 1;
   }
   case 18: return f2i(read_float_element(o));
-  case 33: case 34: {
-    fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
-    call_function(fn, call_of(o)->args);
-    int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
-    fn->retval.f = 0;
-    fn->retval.i = 0;
-    return v;
-  }
+  case 33: case 34: return user_call_int(o);
   case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
   case 38:
     return f2i(reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args));
@@ -115,7 +140,16 @@ int32_t calculate(op *o) {
   return 1;
 }
 
-static double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
+static inline double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
+  if (o) {
+    uint8_t f = o->flag;
+    if (f == 10) return var_of(o)->value.f;
+    if (f == 2) return o->left.f;
+    if (f == 66) return float_operator(o);
+    if (f == 9) return var_of(o)->value.i;
+    if (f == 1) return o->left.i;
+    if (f == 65) return int_operator(o);
+  }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
   case VT_FLOAT: return f_calculate(o);
@@ -125,8 +159,15 @@ static double float_operand(op *o, int fallback_msg, double fallback, bool &bad)
   return fallback;
 }
 
+static inline double float_value(op *o) {
+  if (o->flag == 10) return var_of(o)->value.f;
+  if (o->flag == 2) return o->left.f;
+  if (o->flag == 66) return float_operator(o);
+  return f_calculate(o);
+}
+
 static double float_operator(op *o) {
-  if (o->fn.f == r_ass) return r_ass(o, o->right ? f_calculate(o->right) : 1.0, 0);
+  if (o->fn.f == r_ass) return r_ass(o, o->right ? float_value(o->right) : 1.0, 0);
   bool bad = false;
   double l = float_operand(o->left.o, 4291, 1.0, bad);
   if (bad) return 1.0;
@@ -145,6 +186,7 @@ static double float_operator(op *o) {
 
 double f_calculate(op *o) {
   if (!o) return 0.0;
+  if (o->flag == 66) return float_operator(o);
   switch (o->flag) {
   case 1: return o->left.i;
   case 2: return o->left.f;
@@ -215,8 +257,8 @@ char *t_calc_dup(op *o) {
 bool eval_condition(op *o) {
   if (!o) return true;
   switch (o->vtype) {
-  case VT_INT: return calculate(o) != 0;
-  case VT_FLOAT: return f_calculate(o) != 0.0;
+  case VT_INT: return (o->flag == 65 ? int_operator(o) : calculate(o)) != 0;
+  case VT_FLOAT: return (o->flag == 66 ? float_operator(o) : f_calculate(o)) != 0.0;
   }
   report(MSG_ERROR, msg(4299, o->flag));
   return true;
@@ -245,6 +287,11 @@ char *once_text(op *parsed) {
 
 // Stores.
 
+// Most variables have no dependents; the call is saved for them.
+static inline void note_change(vinst *v) {
+  if (v->dependents) mark_dependents(v);
+}
+
 static vinst *target_var(op *t) {
   return t->flag >= 17 ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
 }
@@ -257,7 +304,7 @@ int32_t l_ass(op *o, int32_t v, int32_t) {
   }
   if (t->flag == 9) var_of(t)->value.i = v;
   else if (void *e = element(t)) *static_cast<int32_t *>(e) = v;
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return v;
 }
 
@@ -269,11 +316,12 @@ double r_ass(op *o, double v, double) {
   }
   if (t->flag == 10) var_of(t)->value.f = v;
   else if (void *e = element(t)) *static_cast<double *>(e) = v;
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return v;
 }
 
-char *t_ass(op *o, char *text, char *) {
+// The store of t_ass; the copy it hands back is made only when wanted.
+static char *text_store(op *o, char *text, bool want_copy) {
   op *t = o->left.o;
   if (!t || (t->flag != 11 && t->flag != 19) || !t->left.p) {
     report(MSG_ERROR, "Error: Illegal lvalue in t_ass");
@@ -282,15 +330,22 @@ char *t_ass(op *o, char *text, char *) {
   }
   if (!text) return nullptr;
   char **slot = t->flag == 11 ? &var_of(t)->value.t : static_cast<char **>(element(t));
-  char *copy = xstrdup(text);
+  char *copy = want_copy ? xstrdup(text) : nullptr;
   if (slot) {
     std::free(*slot);
     *slot = text;
   } else {
     std::free(text);
   }
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return copy;
+}
+
+char *t_ass(op *o, char *text, char *) { return text_store(o, text, true); }
+
+void t_calc_discard(op *o) {
+  if (o && o->flag == 67 && o->fn.t == t_ass) text_store(o, t_calc_dup(o->right), false);
+  else std::free(t_calc_dup(o));
 }
 
 int32_t op_inc_i(op *o, int32_t l, int32_t) {
@@ -301,6 +356,6 @@ int32_t op_inc_i(op *o, int32_t l, int32_t) {
   }
   int32_t *slot = t->flag == 9 ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
   if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
-  mark_dependents(target_var(t));
+  note_change(target_var(t));
   return int32_t(uint32_t(l) + 1u);
 }

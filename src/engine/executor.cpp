@@ -128,7 +128,7 @@ void simulate(action *a) {
       switch (a->expr->vtype) {
       case VT_INT: calculate(a->expr); break;
       case VT_FLOAT: f_calculate(a->expr); break;
-      case VT_TEXT: std::free(t_calc_dup(a->expr)); break;
+      case VT_TEXT: t_calc_discard(a->expr); break;
       }
     } else if (a->retexpr) {
       perform_return(a);
@@ -190,13 +190,16 @@ void switch_routine(action *c) {
   }
 }
 
+// Read once: asking the kernel on every call cost more than the call.
 static size_t stack_limit() {
   if (call_stack_limit) return call_stack_limit;
+  static size_t half;
+  if (half) return half;
   rlimit rl{};
   size_t lim = 8u << 20;
   if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) lim = rl.rlim_cur;
   if (lim > (size_t(256) << 20)) lim = size_t(256) << 20;
-  return lim / 2;
+  return half = lim / 2;
 }
 
 // True when this call would take the run too deep into the stack.
@@ -211,7 +214,7 @@ static bool too_deep(fdecl *fn) {
 void call_function(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
-  frame *f = alloc_zeroed<frame>();
+  frame *f = pool_zeroed<frame>();
   f->owner = as_scope(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/action.h"
 #include "parser/model.h"
@@ -19,6 +21,7 @@ struct holding {
   uint8_t listid;
   void *held;
   void *held_elem;
+  POOLED(holding)
 };
 
 struct frame {
@@ -33,7 +36,24 @@ struct frame {
   // Saving both together also restores an element binding that a deeper call
   // of the same function replaced, so no separate element lists are kept.
   holding *saved_bindings, *saved_last;
+  struct body_copy *copy;     // set when `body` goes back to the function for reuse
+  POOLED(frame)
 };
+
+// An instantiated function body that a later call can take instead of
+// copying the parse-time body again: what a copy would set differently,
+// the statements' `frame` and the slots bound to run-time variables, is
+// noted here and set afresh for each call.
+struct body_copy {
+  body_copy *next;            // the function's spare bodies
+  action *body;
+  std::vector<action *> actions;
+  frame *actions_frame;       // the frame they point at now
+  std::vector<std::pair<void **, vdecl *>> slots;
+  bool reusable;
+  bool by_reference;          // the function has a by-reference parameter
+};
+void spare_bodies_free(fdecl *fn);              // with the function
 
 op *i_oper(op *o);
 // The depth guard of tree walks: false (reported once) when too deep.

@@ -13,6 +13,18 @@
 #include "engine/vinst.h"
 #include "graphics/objects.h"
 
+// The body copy being made by i_function, or NULL. Whatever makes a copy
+// depend on more than the bindings of the moment marks it not reusable.
+static body_copy *collecting;
+
+static void not_reusable() {
+  if (collecting) collecting->reusable = false;
+}
+
+static void note_slot(void **slot, vdecl *d) {
+  if (collecting) collecting->slots.emplace_back(slot, d);
+}
+
 static op *literal(uint8_t vt, int16_t line) {
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
@@ -33,6 +45,7 @@ static op *int_literal(int32_t v, int16_t line) {
 // the initialiser of an earlier global, through a function) reads as the
 // evaluator's fallback value.
 static op *unbound(op *o, const vdecl *d) {
+  not_reusable();
   report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
                            d && d->name ? d->name : ""));
   uint8_t vt = o->flag & 3;
@@ -55,6 +68,7 @@ static expr_item *copy_items(expr_item *it) {
 // The uses of a scalar bound to an array element: an element access whose
 // indexes were fixed when the binding was made.
 static op *element_use(op *o, array_ref *eb) {
+  not_reusable();
   array_ref *ar = alloc_zeroed<array_ref>();
   ar->method = AM_VAR;
   ar->target = eb->target;
@@ -69,6 +83,10 @@ static op *element_use(op *o, array_ref *eb) {
 }
 
 static op *frozen(op *o) {
+  not_reusable();
+  // The value is computed now, by running code that may copy bodies itself.
+  body_copy *outer = collecting;
+  collecting = nullptr;
   op *inner = i_oper(o->left.o);
   op *r = nullptr;
   if (o->fn.i == op_freeze_i) r = int_literal(inner ? calculate(inner) : 1, o->line);
@@ -81,6 +99,7 @@ static op *frozen(op *o) {
     if (t) std::free(r->left.t), r->left.t = t;
   }
   op_free(inner);
+  collecting = outer;
   return r;
 }
 
@@ -113,7 +132,8 @@ void depth_leave() {
 static op *i_node(op *o);
 
 op *i_oper(op *o) {
-  if (!o || !depth_enter(o)) return nullptr;
+  if (!o) return nullptr;
+  if (!depth_enter(o)) return not_reusable(), nullptr;
   op *r = i_node(o);
   depth_leave();
   return r;
@@ -123,6 +143,7 @@ static op *i_node(op *o) {
   uint8_t f = o->flag;
   if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
   if (f == K_APARAM) {
+    not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
     if (p && p->kind == 1) {
       op *bound = aparam_bound(p);
@@ -155,14 +176,16 @@ static op *i_node(op *o) {
       *r = *o;
       r->type = DO_VINST;
       r->left.p = d->binding;
+      note_slot(&r->left.p, d);
     }
     break;
   case 17: case 18: case 19: {
     array_ref *src = static_cast<array_ref *>(o->left.p);
     if (!src) break;
     void *target = src->target;
+    vdecl *d = nullptr;
     if (src->method == AM_DECL) {
-      vdecl *d = static_cast<vdecl *>(target);
+      d = static_cast<vdecl *>(target);
       target = d->binding;
       if (!target) {
         delete r;
@@ -172,6 +195,7 @@ static op *i_node(op *o) {
     array_ref *ar = alloc_zeroed<array_ref>();
     ar->method = AM_VAR;
     ar->target = target;
+    if (d) note_slot(&ar->target, d);
     ar->indexes = copy_items(src->indexes);
     r->left.p = ar;
     break;
@@ -235,6 +259,7 @@ act *i_action(act *a) {
   c->line = a->line;
   c->type = a->type;
   if (a->type == 128) {
+    not_reusable();
     c->args = reinterpret_cast<expr_item *>(
         list_copy(reinterpret_cast<obj_arg *>(a->args), copy_obj_arg));
     return c;
@@ -248,6 +273,10 @@ act *i_action(act *a) {
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
+  if (collecting) {
+    collecting->actions.push_back(c);
+    if (list->window || list->gobject || list->inputarea) collecting->reusable = false;
+  }
   if (list->call) c->call = i_action(list->call);
   else if (list->expr) c->expr = i_oper(list->expr);
   else if (list->retexpr) c->retexpr = i_oper(list->retexpr);
@@ -357,6 +386,79 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
   return true;
 }
 
+// A spare body fits this call when no parameter is bound to an array
+// element (those uses are fixed when the body is copied) and every slot's
+// declaration has a run-time variable. It then gets the bindings of now.
+static bool rebind(fdecl *fn, body_copy *c, frame *f) {
+  if (c->by_reference)
+    for (formal *fm = fn->formals; fm; fm = fm->next)
+      if (fm->decl && fm->decl->elem_binding) return false;
+  for (auto &[slot, d] : c->slots) {
+    if (!d->binding) return false;
+    *slot = d->binding;
+  }
+  // Frames come from a free list, so the next call often gets the same one.
+  if (c->actions_frame != f) {
+    for (action *a : c->actions) a->frame = f;
+    c->actions_frame = f;
+  }
+  return true;
+}
+
+static void instantiate_body(fdecl *fn, frame *f) {
+  if (body_copy *c = fn->spare_bodies) {
+    fn->spare_bodies = c->next;
+    c->next = nullptr;
+    if (rebind(fn, c, f)) {
+      f->body = c->body;
+      f->copy = c;
+      return;
+    }
+    c->next = fn->spare_bodies;
+    fn->spare_bodies = c;
+  }
+  body_copy *c = new body_copy{};
+  c->reusable = true;
+  body_copy *outer = collecting;
+  collecting = c;
+  f->body = copy_actions(fn->body, f);
+  collecting = outer;
+  c->body = f->body;
+  c->actions_frame = f;
+  if (c->reusable && f->body) {
+    for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
+    f->copy = c;
+  } else {
+    delete c;
+  }
+}
+
+// The body goes back to its function; its run-time variables are gone and
+// will be set again by the call that takes it.
+static void body_done(frame *f) {
+  body_copy *c = f->copy;
+  f->copy = nullptr;
+  if (!c) {
+    action_list_free(f->body, 0);
+  } else if (f->owner && f->owner->kind == SCOPE_FUNCTION) {
+    fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
+    c->next = fn->spare_bodies;
+    fn->spare_bodies = c;
+  } else {
+    action_list_free(c->body, 0);
+    delete c;
+  }
+  f->body = nullptr;
+}
+
+void spare_bodies_free(fdecl *fn) {
+  while (body_copy *c = fn->spare_bodies) {
+    fn->spare_bodies = c->next;
+    action_list_free(c->body, 0);
+    delete c;
+  }
+}
+
 void i_function(fdecl *fn, expr_item *args, frame *f) {
   locals_start(f);
   for (vdecl *d = fn->vars; d; d = d->next) save_binding(f, d);
@@ -375,7 +477,7 @@ void i_function(fdecl *fn, expr_item *args, frame *f) {
     d->binding = v;
     locals_add(f, v);
   }
-  f->body = copy_actions(fn->body, f);
+  instantiate_body(fn, f);
 }
 
 static void free_elem_binding(void *p) {
@@ -401,8 +503,7 @@ void frame_locals_free(frame *f) {
 void frame_end(frame *f) {
   frame_items_end(f);
   frame_locals_free(f);
-  action_list_free(f->body, 0);
-  f->body = nullptr;
+  body_done(f);
   holding *h = f->saved_bindings;
   if (f->owner && f->owner->kind == SCOPE_FUNCTION)
     for (vdecl *d = f->owner->vars; d && h; d = d->next, h = h->next) {
@@ -425,6 +526,8 @@ void frame_release(frame *f) {
   frame_locals_free(f);
   action_list_free(f->body, 0);
   f->body = nullptr;
+  delete f->copy;
+  f->copy = nullptr;
   frame_items_free(f);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/pool.h"
+
 enum : uint8_t {
   VT_INT = 1, VT_FLOAT = 2, VT_TEXT = 3,
   VT_INT_ARRAY = 4, VT_FLOAT_ARRAY = 5, VT_TEXT_ARRAY = 6,
@@ -49,12 +51,14 @@ struct op {
   slot left;
   op *right;
   int16_t line;
+  POOLED(op)
 };
 
 struct array_ref {
   void *target;          // AM_DECL: the vdecl; AM_VAR: the vinst
   expr_item *indexes;    // NULL names the whole array
   uint8_t method;
+  POOLED(array_ref)
 };
 
 struct act {
@@ -62,6 +66,7 @@ struct act {
   expr_item *args;
   int16_t line;
   uint8_t type;          // '!', '"', '#', '%', '&', '\'', or 128
+  POOLED(act)
 };
 
 struct expr_item {
@@ -69,6 +74,7 @@ struct expr_item {
   uint8_t listid;
   op *expr;
   int16_t line;
+  POOLED(expr_item)
 };
 
 uint8_t valtype(op *o);

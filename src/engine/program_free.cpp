@@ -70,6 +70,7 @@ void program_free(sim_instance *s) {
     list_free(fn->vars, vdecl_free);
     list_free(fn->formals, [](formal *x) { delete x; });
     action_list_free(fn->body, 1);
+    spare_bodies_free(fn);
     if (fn->rettype == VT_TEXT) std::free(fn->retval.t);
     delete fn;
   });

@@ -89,7 +89,22 @@ static void array_create(vinst *v) {
   }
 }
 
+static vinst *vinst_make(vdecl *d);
+
 vinst *vinst_create(vdecl *d) {
+  // Integer and float scalars without an initial value, every by-value
+  // parameter among them, start as zero: the record is all there is to make.
+  if ((d->type == 1 || d->type == 2) && !d->init) {
+    vinst *v = alloc_zeroed<vinst>();
+    init_list(v);
+    v->decl = d;
+    return v;
+  }
+  return vinst_make(d);
+}
+
+// Out of line, so that the path above stays small enough to be inlined.
+__attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
   if (d->type != 1 && d->type != 2 && d->type != 3 && (d->type < 17 || d->type > 19)) {
     report(MSG_ERROR, msg(4253, d->type, d->name ? d->name : ""));
     return nullptr;
@@ -119,7 +134,7 @@ void vinst_free(vinst *v) {
     for (int64_t i = 0, n = vinst_elements(v); i < n; i++) std::free(e[i]);
   }
   if (type >= 17) std::free(v->value.p);
-  std::free(v->dimtab);
+  if (v->dimtab) std::free(v->dimtab);  // scalars, the most common, have none
   delete v;
 }
 

@@ -26,6 +26,7 @@ struct vinst {
   watcher *dependents;
   slot value;              // arrays: the element storage
   int32_t *dimtab;         // sizes, then strides
+  POOLED(vinst)
 };
 
 // Arrays whose element storage would exceed this many bytes take the

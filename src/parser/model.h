@@ -70,6 +70,7 @@ struct fdecl {
   value8 retval;
   vdecl *first_byref;
   struct formal *formals;
+  struct body_copy *spare_bodies;  // instantiated bodies kept for later calls
 };
 
 struct odecl {
