@@ -10,8 +10,6 @@
 void parse_program(FILE *) {}
 void sim_run(sim_instance *) {}
 void program_free(sim_instance *) {}
-void image_release_owner(sim_instance *) {}
-void image_free_default() {}
 void url_init() {}
 void WWWFree() {}
 void print_globals(sim_instance *, FILE *) {}
