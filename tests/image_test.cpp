@@ -166,6 +166,58 @@ TEST_F(Image, GreyJpegMapsToThePaletteToo) {
   EXPECT_EQ(*pixmap_at(p->pix, 24, 16), 245); // the ramp's 253
 }
 
+TEST_F(Image, CmykJpegMapsToThePalette) {
+  // Adobe's inverted samples: full cyan "ink" 0 and black "ink" 0 is red.
+  jpeg_compress_struct c;
+  jpeg_error_mgr jerr;
+  c.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&c);
+  unsigned char *buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = c.image_height = 16;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(16 * 4);
+  for (int x = 0; x < 16; x++) {
+    row[4 * x] = 255;
+    row[4 * x + 1] = row[4 * x + 2] = 0;
+    row[4 * x + 3] = 255;
+  }
+  while (c.next_scanline < 16) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  temp_file f(bytes(reinterpret_cast<char *>(buf), size), ".jpg");
+  free(buf);
+  picture *p = get(f.path);
+  ASSERT_EQ(p->width, 16);
+  EXPECT_EQ(*pixmap_at(p->pix, 8, 8), palette_nearest(255, 0, 0));
+}
+
+TEST_F(Image, JpegColoursByDisplayDepth) {
+  const int depths[][2] = {{1, 17}, {4, 16}, {8, 256}, {24, 256}};
+  bytes data = make_jpeg(64, 64, [](int x, int y) { return uint32_t(x * 4) << 16 | y << 10 | 0x40; });
+  for (auto &d : depths) {
+    image_free_default();
+    display_depth = d[0];
+    temp_file f(data, ".jpg");
+    picture *p = get(f.path);
+    ASSERT_EQ(p->width, 64);
+    int top = 0;
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++) top = std::max<int>(top, *pixmap_at(p->pix, x, y));
+    EXPECT_LT(top, d[1]) << "depth " << d[0];
+    EXPECT_GE(top, d[1] / 2) << "depth " << d[0];
+  }
+  display_depth = 8;
+}
+
 TEST_F(Image, BrokenJpegShowsTheBoxAndGivesTheDefault) {
   bytes good = flat_jpeg(40, 30);
   bytes garbage = good.substr(0, 2) + bytes(200, '\x55');
