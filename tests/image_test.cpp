@@ -392,6 +392,20 @@ TEST_F(Image, FileWithoutExtensionGivesWidthZeroSilently) {
   picture_drop(p);
 }
 
+TEST_F(Image, Extents) {
+  temp_file f(flat_jpeg(21, 13), ".jpg");
+  int32_t w = -5, h = -6;
+  EXPECT_EQ(image_extents(f.path.c_str(), &w, &h), 1);
+  EXPECT_EQ(w, 21);
+  EXPECT_EQ(h, 13);
+  w = -5;
+  h = -6;
+  EXPECT_EQ(image_extents("/nonexistent.jpg", &w, &h), 0);
+  EXPECT_EQ(w, -5);
+  EXPECT_EQ(h, -6);
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
 TEST_F(Image, DefaultPicture) {
   picture *d = default_picture;
   ASSERT_EQ(d->width, 88);

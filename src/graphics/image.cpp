@@ -190,6 +190,14 @@ picture *image_get(const char *name) {
   return p;
 }
 
+int image_extents(const char *name, int32_t *w, int32_t *h) {
+  picture *p = image_get(name);
+  if (p == default_picture) return 0;
+  *w = p->width;
+  *h = p->height;
+  return 1;
+}
+
 picture *image_scale(picture *p, int w, int h) {
   int64_t tw = w < 0 ? -int64_t(w) : w, th = h < 0 ? -int64_t(h) : h;
   // A box too large to hold a copy shows the picture at its own size.

@@ -57,5 +57,9 @@ void picture_drop(picture *p);     // frees the picture with its last reference
 
 bool image_size_ok(int64_t width, int64_t height);
 
+// The work of imageExtents: 0 when the registry can only give its default
+// picture (w and h untouched), else 1 with the picture's size.
+int image_extents(const char *name, int32_t *w, int32_t *h);
+
 void image_release_owner(sim_instance *owner);  // frees what `owner` loaded
 void image_free_default();                      // the whole cache, at exit
