@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/errstream.h"
 #include "driver/memory.h"
 #include "driver/messages.h"
 #include "driver/settings.h"
@@ -118,8 +119,9 @@ int main(int argc, char **argv) {
   h.show_status_texts = o.status;
   host_install(&h);
 
-  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
   url_init();
+  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
+  error_stream_init(setting("RedirectStderr"));
 
   if (o.check) app_exit(check_program(o.file));
 

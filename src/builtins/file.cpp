@@ -1,8 +1,129 @@
-// The file built-ins that hold a place: load, loadView, saveView take and
-// check their arguments and do nothing else.
-#include <cstdlib>
-
+// The file and stream built-ins.
+#include "builtins/file.h"
 #include "builtins/library.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "driver/settings.h"
+#include "net/url.h"
+
+static bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// 1 a file of the program's, 0 not one (silently), -1 negative (reported).
+static int check_fd(int fd) {
+  if (fd < 0) {
+    report(MSG_ERROR, msg(4203, fd));
+    return -1;
+  }
+  return fd > 0 && url_descriptor(fd) ? 1 : 0;
+}
+
+static bool write_all(int fd, const char *p, size_t n) {
+  while (n) {
+    ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+int stream_write(int fd, const char *text) {
+  if (check_fd(fd) != 1) return -1;
+  const char *t = text && *text ? text : "#";
+  bool ok = write_all(fd, t, std::strlen(t));
+  return write_all(fd, " ", 1) && ok ? 1 : -1;
+}
+
+char *stream_read(int fd) {
+  std::string w;
+  if (check_fd(fd) == 1) {
+    unsigned char c = 0;
+    ssize_t got;
+    while ((got = read(fd, &c, 1)) == 1 && is_space(c)) {}
+    for (; got == 1 && !is_space(c); got = read(fd, &c, 1)) w += static_cast<char>(c);
+  }
+  if (w == "#") w.clear();
+  return xstrdup(w.c_str());
+}
+
+int stream_getc(int fd) {
+  if (check_fd(fd) != 1) return -1;
+  unsigned char c;
+  if (read(fd, &c, 1) != 1) return -1;
+  return static_cast<int8_t>(c);
+}
+
+int stream_putc(int fd, int c) {
+  if (check_fd(fd) != 1) return -1;
+  unsigned char b = static_cast<unsigned char>(c);
+  return write(fd, &b, 1) == 1 ? 1 : -1;
+}
+
+int file_save(const char *name) {
+  if (!setting("AllowLocalWrite")) {
+    report(MSG_NOTICE, msg(4387));
+    return 1;
+  }
+  int fd = name ? open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+  if (fd < 0) report(MSG_ERROR, msg(4162, name ? name : ""));
+  else close(fd);
+  return 1;
+}
+
+// The directory routines read the local file system: that needs the right
+// to read local files.
+static bool may_read() {
+  if (setting("AllowLocalAccess")) return true;
+  report(MSG_NOTICE, msg(4388));
+  return false;
+}
+
+int dir_is_legal(const char *path) {
+  if (!may_read() || !path) return 0;
+  glob_t g;
+  int legal = 0;
+  struct stat st;
+  if (glob(path, 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+    legal = stat(g.gl_pathv[0], &st) == 0 && S_ISDIR(st.st_mode);
+  globfree(&g);
+  return legal;
+}
+
+enum { DIR_STEP = 1024 };
+
+int dir_list(char ***names) {
+  if (!may_read()) return -1;
+  DIR *d = opendir(".");
+  if (!d) return -1;
+  size_t room = DIR_STEP, n = 0;
+  char **v = static_cast<char **>(xmalloc(room * sizeof *v));
+  while (dirent *e = readdir(d)) {
+    if (n == room) {
+      room += DIR_STEP;
+      v = static_cast<char **>(xrealloc(v, room * sizeof *v));
+    }
+    v[n++] = xstrdup(e->d_name);
+  }
+  closedir(d);
+  *names = static_cast<char **>(xrealloc(v, (n ? n : 1) * sizeof *v));
+  return static_cast<int>(n);
+}
+
+int dir_change(const char *path) {
+  if (!may_read() || !path) return 0;
+  return chdir(path) == 0;
+}
 
 int32_t bi_load(expr_item *a) {
   std::free(arg_text(&a, 1, "load"));

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/errstream.h"
 #include "driver/memory.h"
+#include "driver/tempfile.h"
 #include "driver/messages.h"
 #include "engine/engine.h"
 #include "engine/list.h"
@@ -107,6 +109,8 @@ void app_exit(int code) {
     free_lex_state();
     set_program_file(nullptr);
     WWWFree();
+    error_stream_remove();
+    temp_dir_remove();
     image_free_default();
   }
   std::fflush(stdout);

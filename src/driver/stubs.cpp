@@ -7,9 +7,6 @@
 #include "net/url.h"
 #include "parser/parser.h"
 
-void url_init() {}
-void WWWFree() {}
-
 // The graphics side of the engine's frames and statements.
 #include "engine/frame.h"
 void item_create(action *, frame *) {}

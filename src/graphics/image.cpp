@@ -14,6 +14,7 @@
 #include "graphics/jpeg.h"
 #include "graphics/pixmap.h"
 #include "host/host.h"
+#include "net/url.h"
 #include "parser/model.h"
 
 int image_max_side = 16384;
@@ -94,10 +95,6 @@ uint8_t default_pixel(int x, int y) {
   return SKY;
 }
 
-// The name of the file that holds `name`: a fetch through the network
-// loader once it is there; until then names are local files.
-char *fetch_local(const char *name) { return xstrdup(name); }
-
 bool ends_with(const char *s, const char *tail) {
   size_t n = std::strlen(s), m = std::strlen(tail);
   return n >= m && !std::memcmp(s + n - m, tail, m);
@@ -133,7 +130,7 @@ void image_init() {
 picture *image_load(const char *name) {
   picture *p = picture_new(0, 0, false);
   show_status("Getting remote image");
-  char *local = fetch_local(name);
+  char *local = getURL(name);
   show_status("Creating image");
   if (!local) return p;
   FILE *f = std::fopen(local, "rb");

@@ -1,0 +1,61 @@
+#include "driver/nested.h"
+
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "graphics/pixmap.h"
+#include "host/host.h"
+#include "net/url.h"
+#include "parser/model.h"
+
+// The caller's picture goes to the screen again as one new frame.
+static void present_all(sim_instance *s) {
+  pixmap *p = s->draw_buf;
+  if (p && the_host()) the_host()->present(p, 0, 0, p->width, p->height);
+}
+
+int run_nested(const char *url) {
+  // Taken before the fetch, which makes the first URL loaded the base.
+  char *before = xstrdup(base_url);
+  char *local = url ? getURL(url) : nullptr;
+  if (!local) {
+    // Nothing ran: the caller keeps its base, not the URL that failed.
+    std::free(base_url);
+    base_url = before;
+    report(MSG_NOTICE, msg(4204, url ? url : ""));
+    return 0;
+  }
+  set_program_file(local);
+  setBaseURL(local, 1);
+  run_program_file();
+  sim_dispose();
+  if (sim_instance *caller = current_sim) {
+    set_program_file(xstrdup(caller->file_name));
+    const char *own = localFileURL(caller->file_name);
+    // The program named on the command line has no URL: it gets back the
+    // base it had, instead of an error that would stop it.
+    if (own) {
+      setBaseURL(caller->file_name, 1);
+    } else {
+      std::free(base_url);
+      base_url = before;
+      before = nullptr;
+    }
+    show_location(own);
+    show_status("Continuing simulation");
+    present_all(caller);
+  }
+  std::free(before);
+  run_state &= ~RS_EXIT;
+  return 0;
+}
+
+int set_anchor(const char *url) {
+  setBaseURL(url, 0);
+  // The registry keeps URLs in their simplified form, as loadURL looks them up.
+  if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
+  show_location(url);
+  return 1;
+}
