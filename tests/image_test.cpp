@@ -9,11 +9,14 @@
 #include <sstream>
 
 #include "driver/driver.h"
+#include "driver/tempfile.h"
 #include "engine/list.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "parser/model.h"
+#include "http_server.h"
+#include "net/url.h"
 #include "support.h"
 
 namespace {
@@ -470,6 +473,37 @@ TEST_F(Image, ScaleByNearestNeighbour) {
   EXPECT_EQ(empty->width, 0);
   picture_drop(empty);
   EXPECT_EQ(p->refs, 1);
+}
+
+TEST_F(Image, RemotePicturesComeThroughTheLoader) {
+  http_server server;
+  ASSERT_NE(server.port, 0);
+  url_init();
+  server.put("pic.jpg", flat_jpeg(12, 7));
+  server.put("bad.jpg", flat_jpeg(12, 7).substr(0, 2) + bytes(100, '\x33'));
+  std::string good = server.url("/files/pic.jpg"), bad = server.url("/files/bad.jpg");
+  std::string missing = server.url("/files/none.gif");
+  picture *p = get(good);
+  ASSERT_NE(p, default_picture);
+  EXPECT_EQ(p->width, 12);
+  EXPECT_EQ(p->height, 7);
+  EXPECT_EQ(get(good), p);
+  EXPECT_EQ(server.requests("/files/pic.jpg"), 1);
+  EXPECT_EQ(cache_names(), std::vector<std::string>{good});
+  boxes().clear();
+  EXPECT_EQ(get(missing), default_picture);
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(text_of(boxes().back()), "Warning: Could not open image " + missing + ", using default.\n");
+  // A corrupt picture from the network shows the library's box and goes on.
+  boxes().clear();
+  EXPECT_EQ(get(bad), default_picture);
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].rfind("JPEG Error: ", 0), 0u);
+  EXPECT_EQ(text_of(boxes()[1]), "Warning: Could not open image " + bad + ", using default.\n");
+  image_free_default();
+  WWWFree();
+  temp_dir_remove();
+  run_state = 0;
 }
 
 std::string slurp(const std::string &path) {

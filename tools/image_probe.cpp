@@ -1,5 +1,5 @@
-// image-probe FILE OUT.ppm [MASK.pgm]: loads a picture through the image
-// loader and writes its pixels as RGB through the program palette (binary
+// image-probe FILE OUT.ppm [MASK.pgm]: loads a picture (a file name or a
+// URL) through the image loader and writes its pixels as RGB through the program palette (binary
 // PPM), and its mask as a binary PGM when the picture has one and a name is
 // given. Exit code 0 when the picture loaded, 1 when it did not, 2 on bad use.
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "host/headless.h"
+#include "net/url.h"
 
 static bool write_file(const char *path, const char *magic, const picture *p,
                        const pixmap *src, bool rgb) {
@@ -38,6 +39,7 @@ int main(int argc, char **argv) {
   static headless_host h;
   host_install(&h);
   palette_init();
+  url_init();  // FILE may be a URL
   picture *p = image_load(argv[1]);
   int code = 1;
   if (p->width > 0) {
@@ -49,5 +51,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "image-probe: could not load %s\n", argv[1]);
   }
   picture_drop(p);
+  WWWFree();
   return code;
 }
