@@ -1,7 +1,8 @@
 // image-probe FILE OUT.ppm [MASK.pgm]: loads a picture (a file name or a
-// URL) through the image loader and writes its pixels as RGB through the program palette (binary
-// PPM), and its mask as a binary PGM when the picture has one and a name is
-// given. Exit code 0 when the picture loaded, 1 when it did not, 2 on bad use.
+// URL) through the image loader and writes its pixels as RGB through the
+// program palette (binary PPM), and its mask as a binary PGM when the
+// picture has one and a name is given. Exit code 0 when the picture loaded,
+// 1 when it did not, 2 on bad use.
 #include <cstdio>
 
 #include "driver/memory.h"
