@@ -31,6 +31,7 @@ const builtin_entry builtin_table[] = {
     I("getc", getc),
     I("getInt", text2int),
     F("getFloat", getFloat),
+    I("imageExtents", imageExtents),
     I("initRandom", initRandom),
     T("intAsText", intAsText),
     I("int2text", int2text),

@@ -8,9 +8,6 @@
 #include "net/url.h"
 #include "parser/parser.h"
 
-void image_release_owner(sim_instance *) {}
-void image_free_default() {}
-
 // The graphics side of the engine's frames and statements.
 #include "engine/frame.h"
 void item_create(action *, frame *) {}
