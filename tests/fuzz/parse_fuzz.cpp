@@ -2,30 +2,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/driver.h"
-#include "driver/memory.h"
+#include "fuzz_support.h"
 #include "parser/model.h"
-#include "host/host.h"
 #include "parser/lexer.h"
 #include "parser/parser.h"
 
-namespace {
-
-struct quiet_host : host {
-  void message_box(const char *, const char *) override {}
-  void status(const char *) override {}
-  void location(const char *) override {}
-  void pump() override {}
-  void wait_message() override {}
-  uint32_t tick() override { return 0; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static quiet_host h;
-  static bool ready = (memory_init(), host_install(&h), true);
-  (void)ready;
+  fuzz_init();
   static const char empty[1] = {0};
   FILE *f = size ? fmemopen(const_cast<uint8_t *>(data), size, "rb")
                  : fmemopen(const_cast<char *>(empty), 1, "rb");

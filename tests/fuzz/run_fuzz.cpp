@@ -7,26 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "driver/driver.h"
-#include "driver/memory.h"
+#include "fuzz_support.h"
 #include "engine/engine.h"
 #include "engine/executor.h"
 #include "engine/vinst.h"
-#include "host/host.h"
 #include "parser/model.h"
 #include "parser/parser.h"
 
 namespace {
-
-struct fuzz_host : host {
-  uint32_t now = 0;
-  void message_box(const char *, const char *) override {}
-  void status(const char *) override {}
-  void location(const char *) override {}
-  void pump() override {}
-  void wait_message() override { now += 1000; }
-  uint32_t tick() override { return now += 50; }
-};
 
 // Arrays too large for the fuzzer's memory give no elements instead of
 // ending the process.
@@ -40,12 +28,10 @@ bool ends_process(const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static fuzz_host h;
   static bool ready;
   if (!ready) {
     ready = true;
-    memory_init();
-    host_install(&h);
+    fuzz_init();
     vinst_max_bytes = size_t(16) << 20;
     vinst_too_big = array_too_big;
     call_stack_limit = size_t(1) << 20;

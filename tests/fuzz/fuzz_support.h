@@ -1,0 +1,52 @@
+// What the fuzz targets share: a host that shows nothing and whose clock
+// races (so waiting built-ins return at once), and a picture decode with
+// the error stream silenced.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "driver/memory.h"
+#include "graphics/image.h"
+#include "graphics/pixmap.h"
+#include "host/host.h"
+
+struct fuzz_host : host {
+  uint32_t now = 0;
+  void message_box(const char *, const char *) override {}
+  void status(const char *) override {}
+  void location(const char *) override {}
+  void pump() override {}
+  void wait_message() override { now += 1000; }
+  uint32_t tick() override { return now += 50; }
+};
+
+inline void fuzz_init() {
+  static fuzz_host h;
+  static bool ready = (memory_init(), host_install(&h), true);
+  (void)ready;
+}
+
+// Decodes `data` with `read(file, picture)` and checks what came out.
+template <class F> int fuzz_picture(const uint8_t *data, size_t size, F read) {
+  fuzz_init();
+  // Small limits keep each run short; the checks are the same.
+  image_max_side = 2048;
+  image_max_pixels = 1 << 20;
+  if (!size) return 0;
+  std::FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
+  if (!f) return 0;
+  std::FILE *saved = stderr;
+  static std::FILE *null = std::fopen("/dev/null", "w");
+  stderr = null;
+  picture p{};
+  read(f, &p);
+  stderr = saved;
+  std::fclose(f);
+  if (p.width > 0 && (p.pix->width != p.width || p.pix->height != p.height)) __builtin_trap();
+  pixmap_free(p.pix);
+  pixmap_free(p.mask);
+  run_state = 0;
+  return 0;
+}
