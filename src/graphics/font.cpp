@@ -224,3 +224,11 @@ void r_text_out(raster_dc *dc, int x, int y, const char *text, int length) {
     pen += g.advance;
   }
 }
+
+const char *font_family_name(const font_face *f) {
+  return f && f->face && f->face->family_name ? f->face->family_name : "";
+}
+
+const char *font_style_name(const font_face *f) {
+  return f && f->face && f->face->style_name ? f->face->style_name : "";
+}

@@ -27,3 +27,6 @@ int font_ascent(const font_face *f);
 int font_descent(const font_face *f);
 int font_char_width(font_face *f, unsigned char c);
 int font_text_width(font_face *f, const char *text, size_t length);
+// The face's family and style names as the font file gives them.
+const char *font_family_name(const font_face *f);
+const char *font_style_name(const font_face *f);
