@@ -168,19 +168,19 @@ TEST(Raster, LineRoundsHalvesToTheSmallerCoordinate) {
 TEST(Raster, ClippingNeverMovesAPixelOrThePhase) {
   // A dashed line far larger than the pixmap, drawn whole and clipped.
   canvas whole(200, 40, PS_DASHDOT), cut(200, 40, PS_DASHDOT);
+  dc_set_clip(cut.dc(), 50, 0, 120, 40);
   for (canvas *c : {&whole, &cut}) {
     r_move_to(c->dc(), -100000, -3);
     r_line_to(c->dc(), 100000, 37);
   }
-  dc_set_clip(cut.dc(), 50, 0, 120, 40);
-  pixmap *ref = pixmap_create(200, 40);
-  r_move_to(cut.dc(), -100000, -3);
-  r_line_to(cut.dc(), 100000, 37);
+  int inside = 0;
   for (int y = 0; y < 40; y++)
-    for (int x = 0; x < 200; x++)
-      if (x >= 50 && x < 120) EXPECT_EQ(*pixmap_at(cut.p, x, y), *pixmap_at(whole.p, x, y));
-  EXPECT_FALSE(set_pixels(whole.p).empty());
-  pixmap_free(ref);
+    for (int x = 0; x < 200; x++) {
+      bool in = x >= 50 && x < 120;
+      EXPECT_EQ(*pixmap_at(cut.p, x, y), in ? *pixmap_at(whole.p, x, y) : 0) << x << "," << y;
+      inside += in && *pixmap_at(cut.p, x, y);
+    }
+  EXPECT_GT(inside, 20);
   // Huge coordinates stay cheap for wide pens and arcs as well.
   canvas big(64, 64, PS_SOLID, 9, true);
   r_move_to(big.dc(), -2000000000, 10);
