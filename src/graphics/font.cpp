@@ -65,7 +65,12 @@ static const char *stand_in(const char *family, int pitch) {
 
 static bool find_file(const char *family, bool bold, bool italic, int pitch, char **file,
                       int *index) {
-  if (!FcInit()) return false;
+  static bool started;
+  if (!started) {
+    if (!FcInit()) return false;
+    started = true;
+    std::atexit(FcFini);   // fontconfig keeps its configuration until then
+  }
   FcPattern *p = FcPatternCreate();
   if (!p) out_of_memory();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
