@@ -383,6 +383,23 @@ TEST_F(Wdraw, ClipRectangleLeftOfThePixmap) {
     EXPECT_EQ(*pixmap_at(target, x, 5), x < 4 ? 249 : 3) << x;
 }
 
+TEST_F(Wdraw, ShapeBitmapStaysClearForSmallTargets) {
+  // A target smaller than the shape_bitmap, a clip reaching past it, and a
+  // gc without a clip rectangle: nothing is left behind in the shape_bitmap.
+  pixmap *small = pixmap_create(10, 8);
+  prepare(0, 0, 40, 40);
+  fill_rectangle(small, draw_gc, 2, 2, 30, 30);
+  draw_arc(small, draw_gc, 0, 0, 30, 30, 0, 360 * 64);
+  expect_shape_clear();
+  EXPECT_EQ(*pixmap_at(small, 9, 7), 249);
+  gc_copy(template_gc, draw_gc);
+  gc_set_clip_mask(draw_gc, scratch_mask);
+  fill_rectangle(target, draw_gc, 0, 0, 20, 20);
+  expect_shape_clear();
+  EXPECT_EQ(*pixmap_at(target, 5, 5), 3);
+  pixmap_free(small);
+}
+
 TEST_F(Wdraw, CopyMaskedKeepsTheTargetWhereTheMaskIsClosed) {
   pixmap *src = pixmap_create(16, 16);
   for (int y = 0; y < 16; y++)

@@ -129,10 +129,17 @@ static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
   dc->pen = g->mask_pen;
   dc->brush = fill ? g->mask_brush : raster_brush{true, 0};
   dc->text_index = 255;
-  if (g->clip_region)
+  if (!plain) {
+    // Exactly the area composite_shape visits and clears, so that the
+    // shape_bitmap is all zeros again afterwards whatever the target's size.
+    int64_t x1 = std::min<int64_t>(int64_t(g->clip_x) + g->clip_width, target->width);
+    int64_t y1 = std::min<int64_t>(int64_t(g->clip_y) + g->clip_height, target->height);
+    dc_set_clip(dc, std::max(g->clip_x, 0), std::max(g->clip_y, 0), int(x1), int(y1));
+  } else if (g->clip_region) {
     dc_set_clip(dc, g->clip_region->x0, g->clip_region->y0, g->clip_region->x1, g->clip_region->y1);
-  else
+  } else {
     dc_clear_clip(dc);
+  }
   return dc;
 }
 
