@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <climits>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -188,6 +190,47 @@ TEST(Raster, ClippingNeverMovesAPixelOrThePhase) {
   r_pie(big.dc(), -2000000000, -2000000000, 2000000000, 2000000000, 1, 0, 0, -1);
   big.p->dc->pen.width = 100000;
   r_arc(big.dc(), -1000000, -1000000, 1000000, 1000000, 1, 0, 1, 0);
+}
+
+// Any coordinates at all stay inside the pixmap and the clip (run under the
+// sanitizers, this is the memory-safety check of every primitive).
+TEST(Raster, ExtremeCoordinatesStayInside) {
+  std::mt19937 rng(7);
+  auto coord = [&]() -> int {
+    switch (rng() % 4) {
+      case 0: return int(rng() % 80) - 10;
+      case 1: return int(rng() % 4000) - 2000;
+      case 2: return int(rng());
+      default: return (rng() & 1) ? INT32_MAX : INT32_MIN;
+    }
+  };
+  canvas c(60, 40);
+  pixmap *p = c.p;
+  dc_set_clip(c.dc(), 5, 5, 50, 30);
+  for (int i = 0; i < 3000; i++) {
+    static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT};
+    int width = rng() % 5 == 0 ? int(rng() % 40) : 1;
+    c.dc()->pen = raster_pen{styles[rng() % 4], width, 255};
+    c.dc()->brush = raster_brush{bool(rng() & 1), 255};
+    int v[8];
+    for (int &x : v) x = coord();
+    switch (rng() % 6) {
+      case 0: r_rectangle(c.dc(), v[0], v[1], v[2], v[3]); break;
+      case 1: r_arc(c.dc(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); break;
+      case 2: r_pie(c.dc(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); break;
+      case 3: r_polygon(c.dc(), v, 4); break;
+      case 4:
+        r_move_to(c.dc(), v[0], v[1]);
+        r_line_to(c.dc(), v[2], v[3]);
+        break;
+      default: r_text_out(c.dc(), v[0] % 100, v[1] % 100, "Wg", 2);
+    }
+  }
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 60; x++)
+      if (x < 5 || x >= 50 || y < 5 || y >= 30) {
+        ASSERT_EQ(*pixmap_at(p, x, y), 0) << x << "," << y;
+      }
 }
 
 TEST(Raster, PolygonCoversOneMoreColumnAndRowThanTheRectangle) {
