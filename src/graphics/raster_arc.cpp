@@ -11,10 +11,19 @@
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586476925;
+// Angles are pseudo-angles in [0, 4): monotone in the true angle, a half
+// turn apart for opposite directions, and far cheaper than atan2.
+constexpr double TURN = 4.0;
+
+double pseudo_angle(double x, double y) {
+  double s = std::fabs(x) + std::fabs(y);
+  if (s == 0) return 0;
+  if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
+  return x < 0 ? 2 - y / s : 3 + x / s;
+}
 
 struct ring_pixel {
-  double angle;  // from the first ray, counter-clockwise, in [0, 2 pi)
+  double angle;  // from the first ray, counter-clockwise, in [0, TURN)
   int x, y;
 };
 
@@ -46,8 +55,7 @@ ellipse make_ellipse(int l, int t, int r, int b) {
 // at the centre counts as east.
 double param(const ellipse &e, double dx2, double dy2) {
   double a = e.flat ? 1 : double(e.a2), b = e.flat ? 1 : double(e.b2);
-  double t = std::atan2(-dy2 * a, dx2 * b);
-  return t < 0 ? t + TWO_PI : t;
+  return pseudo_angle(dx2 * b, -dy2 * a);
 }
 
 // Rounding away from the centre on an exact half keeps the ring symmetric.
@@ -95,7 +103,7 @@ sweep make_sweep(const ellipse &e, int xs, int ys, int xe, int ye) {
   w.full = dxs * dye - dys * dxe == 0 && dxs * dxe + dys * dye > 0;
   w.start = param(e, dxs, dys);
   double end = param(e, dxe, dye);
-  w.span = w.full ? TWO_PI : std::fmod(end - w.start + TWO_PI, TWO_PI);
+  w.span = w.full ? TURN : std::fmod(end - w.start + TURN, TURN);
   double a = e.flat ? 1 : double(e.a2), b = e.flat ? 1 : double(e.b2);
   w.sx = dxs * b;
   w.sy = -dys * a;
@@ -116,7 +124,7 @@ void arc_pixels(const ellipse &e, const sweep &w, const stroke &s, std::vector<r
   ring(e, lim, px);
   for (ring_pixel &p : px) {
     double t = param(e, 2.0 * p.x - e.cx2, 2.0 * p.y - e.cy2);
-    p.angle = std::fmod(t - w.start + TWO_PI, TWO_PI);
+    p.angle = t < w.start ? t - w.start + TURN : t - w.start;
   }
   std::sort(px.begin(), px.end(), [](const ring_pixel &a, const ring_pixel &b) {
     if (a.angle != b.angle) return a.angle < b.angle;
@@ -135,7 +143,7 @@ bool in_sweep(const sweep &w, double px, double py) {
   if (w.full) return true;
   double cs = w.sx * py - w.sy * px;   // start ray to point
   double ce = px * w.ey - py * w.ex;   // point to end ray
-  if (w.span <= TWO_PI / 2) return cs >= 0 && ce >= 0;
+  if (w.span <= TURN / 2) return cs >= 0 && ce >= 0;
   return !(cs < 0 && ce < 0);
 }
 

@@ -245,11 +245,19 @@ void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, boo
   end(t, g, dc, plain);
 }
 
+static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,
+                       const uint8_t *__restrict m, int64_t n, uint8_t fg) {
+  for (int64_t j = 0; j < n; j++) {
+    uint8_t open = uint8_t(-uint8_t((s[j] != 0) & (m[j] != 0)));
+    d[j] = uint8_t((fg & open) | (d[j] & ~open));
+  }
+}
+
 // The clip mask and the tile are anchored at the clip rectangle's own
 // corner, also when the rectangle starts outside the target.
 void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
   wdraw_assert(g->clip_mask != nullptr, "mask");
-  if (!target || !shape_bitmap || !g->clip_mask) return;
+  if (!target || !shape_bitmap || !g->clip_mask || target == shape_bitmap) return;
   int64_t X = x, Y = y, W = w, H = h;
   if (X < 0) { W += X; X = 0; }
   if (Y < 0) { H += Y; Y = 0; }
@@ -259,19 +267,24 @@ void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
   const pixmap *m = g->clip_mask, *tile = g->tile;
   if (tile && (tile->width <= 0 || tile->height <= 0)) tile = nullptr;
   int64_t ox = X - x, oy = Y - y;   // offset of (X, Y) from the clip corner
+  int64_t Wm = std::clamp<int64_t>(m->width - ox, 0, W);   // columns the mask covers
+  const uint8_t fg = g->fg_index;
   for (int64_t i = 0; i < H; i++) {
     uint8_t *s = pixmap_at(shape_bitmap, int(X), int(Y + i));
     uint8_t *d = pixmap_at(target, int(X), int(Y + i));
     int64_t mi = oy + i;
-    const uint8_t *mrow = mi < m->height ? pixmap_row(m, int(mi)) : nullptr;
-    const uint8_t *trow = tile ? pixmap_row(tile, int(mi % tile->height)) : nullptr;
-    for (int64_t j = 0; j < W; j++) {
-      if (!s[j]) continue;
-      s[j] = 0;
-      int64_t mj = ox + j;
-      if (!mrow || mj >= m->width || !mrow[mj]) continue;
-      d[j] = trow ? trow[mj % tile->width] : g->fg_index;
+    if (mi < m->height && Wm > 0) {
+      const uint8_t *mm = pixmap_row(m, int(mi)) + ox;
+      if (!tile) {
+        if (m != target) put_colour(d, s, mm, Wm, fg);
+        else for (int64_t j = 0; j < Wm; j++) d[j] = (s[j] && mm[j]) ? fg : d[j];
+      } else {
+        const uint8_t *trow = pixmap_row(tile, int(mi % tile->height));
+        for (int64_t j = 0; j < Wm; j++)
+          if (s[j] && mm[j]) d[j] = trow[(ox + j) % tile->width];
+      }
     }
+    std::memset(s, 0, size_t(W));   // the shape is all zeros again
   }
 }
 
