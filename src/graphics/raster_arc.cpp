@@ -115,7 +115,7 @@ sweep make_sweep(const ellipse &e, int xs, int ys, int xe, int ye) {
 // The arc's pixels in the order of the curve.
 void arc_pixels(const ellipse &e, const sweep &w, const stroke &s, std::vector<ring_pixel> &px) {
   int64_t lim[4] = {INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
-  if (e.a2 + e.b2 > (int64_t(1) << 18)) {
+  if (e.a2 + e.b2 > (int64_t(1) << 14)) {
     lim[0] = s.rx0;
     lim[1] = s.ry0;
     lim[2] = s.rx1;
