@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "graphics/extent.h"
 #include "graphics/font.h"
 #include "graphics/text.h"
 #include "support.h"
@@ -185,6 +186,86 @@ TEST(TextExtents, FontsAndTexts) {
   EXPECT_TRUE(host.rec.boxes.empty());
   EXPECT_EQ(text_extents("-*-no such family-bold-r-normal--9-*-*-*-p-*-*-*", "x", &asc, &desc, &w), 1);
   EXPECT_EQ(host.rec.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Extent, Table) {
+  scoped_host host;
+  text_layout *l = layout_create();
+  layout_set_font(l, COURIER14);
+  layout_wrap(l, "ab\ncd", 0, 0);
+  const int A = l->font.ascent, L = A + l->font.descent, Wt = l->width;
+  extent_rect win{100, 50, 40, 30};
+  struct row {
+    uint8_t kind;
+    std::vector<int32_t> pts;
+    bool has_lw;
+    int lw;
+    bool filled;
+    const extent_rect *window;
+    extent_rect want;
+  } table[] = {
+      {13, {10, 20, 30, 40}, false, 0, false, nullptr, {9, 19, 22, 22}},        // m = 1
+      {13, {30, 40, 10, 20}, false, 0, false, nullptr, {31, 41, -22, -22}},     // reversed
+      {5, {10, 20, 30, 40}, true, 5, false, nullptr, {7, 17, 26, 26}},          // m = 3
+      {5, {10, 20, 30, 40}, true, 5, true, nullptr, {9, 19, 22, 22}},           // filled: m = 1
+      {67, {5, 9, 1, 3, 8, 4}, true, 1, false, nullptr, {0, 2, 9, 8}},
+      {49, {0, 0, 10, 10}, false, 0, false, &win, {99, 49, 12, 12}},
+      {65, {40, 30}, false, 0, false, &win, {139, 79, 1, 1}},                   // cut at the window
+      {81, {10, 40}, false, 0, false, nullptr, {10, 40 - A - 3, Wt + L, 2 * L + 3}},
+  };
+  for (auto &t : table) {
+    extent_input in{};
+    in.kind = t.kind;
+    in.points = t.pts.data();
+    in.npoints = int(t.pts.size() / 2);
+    in.has_linewidth = t.has_lw;
+    in.linewidth = t.lw;
+    in.filled = t.filled;
+    in.window = t.window;
+    in.layout = l;
+    extent_rect e{};
+    object_extent(&in, &e);
+    EXPECT_EQ(e.x, t.want.x) << int(t.kind);
+    EXPECT_EQ(e.y, t.want.y) << int(t.kind);
+    EXPECT_EQ(e.w, t.want.w) << int(t.kind);
+    EXPECT_EQ(e.h, t.want.h) << int(t.kind);
+  }
+  // Images: one point takes the picture's size; a level second point too,
+  // written back into the points.
+  int32_t one[] = {4, 6}, two[] = {4, 6, 4, 20};
+  extent_input img{};
+  img.kind = 42;
+  img.picture_w = 32;
+  img.picture_h = 16;
+  img.points = one;
+  img.npoints = 1;
+  extent_rect e{};
+  object_extent(&img, &e);
+  EXPECT_EQ(e.w, 32);
+  EXPECT_EQ(e.h, 16);
+  img.points = two;
+  img.npoints = 2;
+  object_extent(&img, &e);
+  EXPECT_EQ(two[2], 36);
+  EXPECT_EQ(two[3], 20);
+  EXPECT_EQ(e.w, 32);
+  EXPECT_EQ(e.h, 14);
+  // Inactive: only the width changes. Unknown kinds report 4161.
+  img.inactive = true;
+  object_extent(&img, &e);
+  EXPECT_EQ(e.w, 0);
+  EXPECT_EQ(e.h, 14);
+  extent_input bad{};
+  bad.kind = 99;
+  object_extent(&bad, &e);
+  ASSERT_EQ(host.rec.boxes.size(), 1u);
+  EXPECT_EQ(host.rec.boxes[0], "Error: Internal: Unknown graphic object\n");
+  run_state = 0;
+  layout_free(l);
 }
 
 }  // namespace
