@@ -65,11 +65,13 @@ static const char *stand_in(const char *family, int pitch) {
 
 static bool find_file(const char *family, bool bold, bool italic, int pitch, char **file,
                       int *index) {
-  static bool started;
-  if (!started) {
-    if (!FcInit()) return false;
-    started = true;
-    std::atexit(FcFini);   // fontconfig keeps its configuration until then
+  // A configuration of our own, so that releasing it at exit leaves any
+  // other user of fontconfig in the process alone.
+  static FcConfig *config;
+  if (!config) {
+    config = FcInitLoadConfigAndFonts();
+    if (!config) return false;
+    std::atexit([] { FcConfigDestroy(config); });
   }
   FcPattern *p = FcPatternCreate();
   if (!p) out_of_memory();
@@ -79,10 +81,10 @@ static bool find_file(const char *family, bool bold, bool italic, int pitch, cha
   if (pitch == PITCH_FIXED) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
   if (pitch == PITCH_VARIABLE) FcPatternAddInteger(p, FC_SPACING, FC_PROPORTIONAL);
   FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcConfigSubstitute(config, p, FcMatchPattern);
   FcDefaultSubstitute(p);
   FcResult res;
-  FcPattern *m = FcFontMatch(nullptr, p, &res);
+  FcPattern *m = FcFontMatch(config, p, &res);
   FcPatternDestroy(p);
   if (!m) return false;
   // fontconfig always answers with something; only the family asked for
