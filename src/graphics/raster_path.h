@@ -13,7 +13,8 @@ struct stroke {
   bool wide;
   uint8_t index;
   int up, rows;                   // footprint rows run from -up to rows - up - 1
-  const int *lo, *hi;             // footprint columns of each row
+  const int *lo, *hi;             // footprint columns of each row (one cached
+                                  // table: one stroke at a time)
   uint32_t phase;                 // pixels of the pattern gone by
   bool have_prev;
   int px, py;
