@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "driver/memory.h"
+#include "driver/messages.h"
 #include "driver/settings.h"
 #include "engine/engine.h"
 #include "engine/list.h"
@@ -16,6 +17,7 @@
 #include "host/headless.h"
 #include "net/url.h"
 #include "parser/model.h"
+#include "parser/parser.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "0.1"
@@ -27,18 +29,22 @@ struct options {
   bool headless = false;
   bool print_globals = false;
   bool status = false;
+  bool check = false;
   const char *settings = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] FILE.oxa\n"
+    "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
+    "  --check           parse only: show the diagnostics, exit 0 when the\n"
+    "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 
@@ -62,6 +68,7 @@ int parse_args(int argc, char **argv, options &o) {
     if (!std::strcmp(a, "--headless")) o.headless = true;
     else if (!std::strcmp(a, "--print-globals")) o.print_globals = true;
     else if (!std::strcmp(a, "--status")) o.status = true;
+    else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
     else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
@@ -79,6 +86,22 @@ bool print_globals_wanted;
 void dump_globals() {
   if (print_globals_wanted && current_sim) print_globals(list_last(current_sim), stdout);
   print_globals_wanted = false;
+}
+
+// Parses the program without running it; the exit code tells whether it
+// would start.
+int check_program(const char *file) {
+  sim_create(640, 400, 0);
+  current_sim->file_name = xstrdup(file);
+  FILE *f = std::fopen(file, "rb");
+  if (!f) {
+    report(MSG_ERROR, msg(4162, file));
+    return 2;
+  }
+  run_state = 0;
+  parse_program(f);
+  std::fclose(f);
+  return run_state & RS_ERROR ? 2 : 0;
 }
 
 }  // namespace
@@ -102,6 +125,8 @@ int main(int argc, char **argv) {
 
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
   url_init();
+
+  if (o.check) app_exit(check_program(o.file));
 
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;

@@ -16,6 +16,10 @@
 #include "parser/model.h"
 #include "parser/parser.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 uint32_t run_state;
 sim_instance *current_sim;
 void (*exit_hook)();
@@ -107,5 +111,9 @@ void app_exit(int code) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+  // _Exit skips the leak check that a normal exit would run.
+  __lsan_do_leak_check();
+#endif
   std::_Exit(code);
 }

@@ -7,11 +7,16 @@
 #include "net/url.h"
 #include "parser/parser.h"
 
-void parse_program(FILE *) {}
-void sim_run(sim_instance *) {}
-void program_free(sim_instance *) {}
 void image_release_owner(sim_instance *) {}
 void image_free_default() {}
 void url_init() {}
 void WWWFree() {}
-void print_globals(sim_instance *, FILE *) {}
+
+// The graphics side of the engine's frames and statements.
+#include "engine/frame.h"
+void item_create(action *, frame *) {}
+void frame_items_end(frame *) {}
+void frame_items_free(frame *) {}
+void object_bind_args(frame *, act *) {}
+op *aparam_bound(aparam *) { return nullptr; }
+void input_events_reset(sim_instance *) {}

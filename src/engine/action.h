@@ -29,3 +29,9 @@ struct action {
   struct gobject *gobject;
   struct inputarea *inputarea;
 };
+
+// The control routines stored in `routine` (the executor's).
+void if_routine(action *control);
+void while_routine(action *control);
+void for_routine(action *control);
+void switch_routine(action *control);

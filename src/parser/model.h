@@ -129,3 +129,22 @@ struct pending_ref {
 
 // The top of the instance stack, or NULL.
 extern sim_instance *current_sim;
+
+// Lookups by name: exact comparison, the first match in list order wins.
+// Records left without a name by a parse error are passed over.
+vdecl *find_var(scope *s, const char *name);     // scope, then each parent
+bool is_var(scope *s, const char *name);         // also an object's aparams
+constdecl *find_const(scope *s, const char *name);
+fdecl *find_function(fdecl *list, const char *name);
+aparam *find_aparam(scope *s, const char *name); // object declarations only
+uint8_t aparam_kind(odecl *o, const char *name); // 0 when there is none
+odecl *find_object(scope *s, const char *name);  // the parent's objects
+bool name_in_use(scope *s, const char *name);
+
+uint8_t var_opcode(const vdecl *v);              // 9..11, 17..19, or 0
+uint8_t const_opcode(const constdecl *c);        // 5..7, or 0
+
+void add_var(scope *s, vdecl *v);                // globals and locals
+void add_param(fdecl *f, vdecl *v, bool byref);
+
+template <class T> scope *as_scope(T *s) { return reinterpret_cast<scope *>(s); }

@@ -1,0 +1,56 @@
+// What the files of the built-in library share: every routine of the table,
+// access to array arguments, and the small computations behind a few
+// built-ins (exposed for the tests).
+#pragma once
+
+#include <cstdint>
+
+#include "builtins/builtins.h"
+
+struct vinst;
+struct op;
+
+// The array variable behind an array argument (flag 17 to 19), or NULL.
+vinst *arg_array_var(const expr_item *item);
+// The variable behind a scalar or element argument (flag 9 to 11, 17 to 19).
+vinst *arg_var(const expr_item *item);
+
+// The process-wide generator of the platform's runtime library.
+void random_seed(uint32_t seed);
+int32_t random_draw();                 // 0 to 32767
+
+int32_t brighter_rgb(int32_t colour);
+int32_t darker_rgb(int32_t colour);
+
+#define BUILTIN_I(name) int32_t bi_##name(expr_item *args);
+#define BUILTIN_F(name) double bi_##name(expr_item *args);
+#define BUILTIN_T(name) char *bi_##name(expr_item *args);
+
+// math
+BUILTIN_F(asin) BUILTIN_F(acos) BUILTIN_F(atan) BUILTIN_F(atan2)
+BUILTIN_F(ceil) BUILTIN_F(cos) BUILTIN_F(cosh) BUILTIN_F(fabs) BUILTIN_F(floor)
+BUILTIN_F(fmod) BUILTIN_F(log) BUILTIN_F(log10) BUILTIN_F(sin) BUILTIN_F(sinh)
+BUILTIN_F(sqrt) BUILTIN_F(tan) BUILTIN_F(tanh)
+// text
+BUILTIN_I(text2int) BUILTIN_F(getFloat) BUILTIN_T(intAsText) BUILTIN_I(int2text)
+BUILTIN_T(sprintf) BUILTIN_I(strcat) BUILTIN_I(strcmp) BUILTIN_I(strncmp)
+BUILTIN_I(strlen) BUILTIN_I(stricmp) BUILTIN_I(strgetchar) BUILTIN_I(textAsInt)
+// time and control
+BUILTIN_I(elapsedTime) BUILTIN_I(exit) BUILTIN_I(eval) BUILTIN_I(initRandom)
+BUILTIN_I(limVarHigh) BUILTIN_I(limVarLow) BUILTIN_I(random) BUILTIN_I(startTime)
+BUILTIN_I(sync) BUILTIN_I(time) BUILTIN_I(wait) BUILTIN_I(terminate)
+BUILTIN_I(arraySize)
+// geometry
+BUILTIN_I(addPoint) BUILTIN_I(distSort) BUILTIN_I(lineDist) BUILTIN_I(vectorAdd)
+BUILTIN_I(pointDist) BUILTIN_I(project) BUILTIN_I(rotate) BUILTIN_I(scale)
+BUILTIN_I(vectorSum) BUILTIN_I(vectorProd) BUILTIN_I(vectorSub)
+BUILTIN_I(visibleSurface)
+// objects and colours
+BUILTIN_I(brighterRGB) BUILTIN_I(darkerRGB) BUILTIN_I(pixelColor)
+BUILTIN_I(generateObject) BUILTIN_I(killObject) BUILTIN_I(copyObject)
+// files
+BUILTIN_I(load) BUILTIN_I(loadView) BUILTIN_I(saveView)
+
+#undef BUILTIN_I
+#undef BUILTIN_F
+#undef BUILTIN_T

@@ -1,0 +1,19 @@
+// The evaluator: the three entry points by result type, conditions, and the
+// stores behind the assignment routines.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/op.h"
+
+struct vinst;
+
+int32_t calculate(op *o);
+double f_calculate(op *o);      // NULL gives 0.0
+char *t_calc_dup(op *o);        // a fresh text, or NULL after an error
+bool eval_condition(op *o);     // NULL counts as true (for (;;))
+
+// Parse-time trees evaluated once: instantiated, evaluated, freed.
+int32_t once_int(op *parsed);
+double once_float(op *parsed);
+char *once_text(op *parsed);

@@ -1,0 +1,306 @@
+// The evaluator: integer, float and text values of run-time trees, and the
+// stores behind the assignment routines.
+#include "engine/eval.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "builtins/builtins.h"
+#include "driver/driver.h"
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/executor.h"
+#include "engine/frame.h"
+#include "engine/operators.h"
+#include "engine/release.h"
+#include "engine/vinst.h"
+#include "parser/model.h"
+
+static inline vinst *var_of(op *o) { return static_cast<vinst *>(o->left.p); }
+static inline array_ref *ref_of(op *o) { return static_cast<array_ref *>(o->left.p); }
+static inline act *call_of(op *o) { return static_cast<act *>(o->left.p); }
+
+static int32_t text_in_int(op *o) {
+  report(MSG_ERROR, msg(4289, int(o->line)));
+  return 1;
+}
+
+static double text_in_float() {
+  report(MSG_ERROR, load_message(4293, nullptr));
+  return 1.0;
+}
+
+static char *number_in_text(op *o) {
+  report(MSG_ERROR, load_message((o->flag & 3) == VT_FLOAT ? 4298 : 4297, nullptr));
+  return nullptr;
+}
+
+// The element an access addresses, or NULL when the addressing failed.
+static void *element(op *o) {
+  array_ref *ar = ref_of(o);
+  vinst *v = static_cast<vinst *>(ar->target);
+  int32_t k = element_offset(v, ar->indexes);
+  if (k < 0 || !v->value.p) return nullptr;
+  return static_cast<char *>(v->value.p) + size_t(k) * element_size(v->decl->type);
+}
+
+static double read_float_element(op *o) {
+  void *e = element(o);
+  if (!e) return 1.0;
+  return o->flag == 17 ? *static_cast<int32_t *>(e) : *static_cast<double *>(e);
+}
+
+static void missing_routine(op *o) {
+  report(MSG_ERROR, format("Error(line %d): Operator not defined for this operand type.",
+                           int(o->line)));
+}
+
+static int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
+  switch (o ? o->vtype : 0) {
+  case VT_INT: return calculate(o);
+  case VT_FLOAT: return f2i(f_calculate(o));
+  }
+  report(MSG_ERROR, load_message(fallback_msg, nullptr));
+  bad = true;
+  return fallback;
+}
+
+static int32_t int_operator(op *o) {
+  if (o->fn.i == l_ass) return l_ass(o, o->right ? calculate(o->right) : 1, 0);
+  bool bad = false;
+  int32_t l = int_operand(o->left.o, 4291, 0, bad);
+  if (bad) return 0;
+  if (o->fn.i == op_or_i && l) return 1;
+  if (o->fn.i == op_and_i && !l) return 0;
+  if (run_state & RS_STOP_MASK) return 1;
+  int32_t r = 0;
+  if (o->right) {
+    r = int_operand(o->right, 4287, 1, bad);
+    if (bad) return 1;
+  }
+  if (run_state & RS_STOP_MASK) return 1;
+  if (!o->fn.i) return missing_routine(o), 1;
+  return o->fn.i(o, l, r);
+}
+
+int32_t calculate(op *o) {
+  switch (o->flag) {
+  case 1: return o->left.i;
+  case 2: return f2i(o->left.f);
+  case 5: return static_cast<constdecl *>(o->left.p)->value.i;
+  case 6: return f2i(static_cast<constdecl *>(o->left.p)->value.f);
+  case 9: return var_of(o)->value.i;
+  case 10: return f2i(var_of(o)->value.f);
+  case 17: {
+    void *e = element(o);
+    return e ? *static_cast<int32_t *>(e) : 1;
+  }
+  case 18: return f2i(read_float_element(o));
+  case 33: case 34: {
+    fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
+    call_function(fn, call_of(o)->args);
+    int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
+    fn->retval.f = 0;
+    fn->retval.i = 0;
+    return v;
+  }
+  case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
+  case 38:
+    return f2i(reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args));
+  case 65: return int_operator(o);
+  case 66: return f2i(f_calculate(o));
+  case 3: case 7: case 11: case 19: case 35: case 39: case 67: return text_in_int(o);
+  }
+  report(MSG_ERROR, msg(4290, o->flag));
+  return 1;
+}
+
+static double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
+  switch (o ? o->vtype : 0) {
+  case VT_INT: return calculate(o);
+  case VT_FLOAT: return f_calculate(o);
+  }
+  report(MSG_ERROR, load_message(fallback_msg, nullptr));
+  bad = true;
+  return fallback;
+}
+
+static double float_operator(op *o) {
+  if (o->fn.f == r_ass) return r_ass(o, o->right ? f_calculate(o->right) : 1.0, 0);
+  bool bad = false;
+  double l = float_operand(o->left.o, 4291, 1.0, bad);
+  if (bad) return 1.0;
+  if (o->fn.f == op_or_f && l != 0.0) return 1.0;
+  if (o->fn.f == op_and_f && l == 0.0) return 0.0;
+  if (run_state & RS_STOP_MASK) return 1.0;
+  double r = 0.0;
+  if (o->right) {
+    r = float_operand(o->right, 4292, 0.0, bad);
+    if (bad) return 0.0;
+  }
+  if (run_state & RS_STOP_MASK) return 1.0;
+  if (!o->fn.f) return missing_routine(o), 1.0;
+  return o->fn.f(o, l, r);
+}
+
+double f_calculate(op *o) {
+  if (!o) return 0.0;
+  switch (o->flag) {
+  case 1: return o->left.i;
+  case 2: return o->left.f;
+  case 5: return static_cast<constdecl *>(o->left.p)->value.i;
+  case 6: return static_cast<constdecl *>(o->left.p)->value.f;
+  case 9: return var_of(o)->value.i;
+  case 10: return var_of(o)->value.f;
+  case 17: case 18: return read_float_element(o);
+  case 33: case 34: {
+    fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
+    call_function(fn, call_of(o)->args);
+    double v = o->flag == 33 ? double(fn->retval.i) : fn->retval.f;
+    fn->retval.f = 0.0;
+    return v;
+  }
+  case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
+  case 38: return reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args);
+  case 65: return calculate(o);
+  case 66: return float_operator(o);
+  case 3: case 7: case 11: case 19: case 35: case 39: case 67: return text_in_float();
+  }
+  report(MSG_ERROR, msg(4294, o->flag));
+  return 1.0;
+}
+
+static char *text_operator(op *o) {
+  if (o->fn.t == t_ass) return t_ass(o, t_calc_dup(o->right), nullptr);
+  if (!o->left.o || o->left.o->vtype != VT_TEXT) {
+    report(MSG_ERROR, load_message(4339, nullptr));
+    return nullptr;
+  }
+  if (!o->fn.t) return missing_routine(o), nullptr;
+  char *l = t_calc_dup(o->left.o);
+  char *r = o->right ? t_calc_dup(o->right) : nullptr;
+  char *res = o->fn.t(o, l, r);
+  if (l != res) std::free(l);
+  if (r != res) std::free(r);
+  return res;
+}
+
+char *t_calc_dup(op *o) {
+  if (!o) return nullptr;
+  switch (o->flag) {
+  case 3: return xstrdup(o->left.t);
+  case 7: return xstrdup(static_cast<constdecl *>(o->left.p)->value.t);
+  case 11: return xstrdup(var_of(o)->value.t);
+  case 19: {
+    void *e = element(o);
+    return e ? xstrdup(*static_cast<char **>(e)) : nullptr;
+  }
+  case 35: {
+    fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
+    call_function(fn, call_of(o)->args);
+    char *t = fn->retval.t;
+    fn->retval.t = nullptr;
+    return t ? t : xstrdup("");
+  }
+  case 39: return reinterpret_cast<builtin_text_fn>(call_of(o)->target)(call_of(o)->args);
+  case 67: return text_operator(o);
+  case 1: case 2: case 5: case 6: case 9: case 10: case 17: case 18: case 33: case 34:
+  case 37: case 38: case 65: case 66:
+    return number_in_text(o);
+  }
+  report(MSG_ERROR, msg(4295, o->flag));
+  return nullptr;
+}
+
+bool eval_condition(op *o) {
+  if (!o) return true;
+  switch (o->vtype) {
+  case VT_INT: return calculate(o) != 0;
+  case VT_FLOAT: return f_calculate(o) != 0.0;
+  }
+  report(MSG_ERROR, msg(4299, o->flag));
+  return true;
+}
+
+int32_t once_int(op *parsed) {
+  op *o = i_oper(parsed);
+  int32_t v = o ? calculate(o) : 1;
+  op_free(o);
+  return v;
+}
+
+double once_float(op *parsed) {
+  op *o = i_oper(parsed);
+  double v = o ? f_calculate(o) : 1.0;
+  op_free(o);
+  return v;
+}
+
+char *once_text(op *parsed) {
+  op *o = i_oper(parsed);
+  char *t = t_calc_dup(o);
+  op_free(o);
+  return t;
+}
+
+// Stores.
+
+static vinst *target_var(op *t) {
+  return t->flag >= 17 ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
+}
+
+int32_t l_ass(op *o, int32_t v, int32_t) {
+  op *t = o->left.o;
+  if (!t || (t->flag != 9 && t->flag != 17) || !t->left.p) {
+    report(MSG_ERROR, format("Error line %d: Illegal lvalue in l_ass", int(o->line)));
+    return v;
+  }
+  if (t->flag == 9) var_of(t)->value.i = v;
+  else if (void *e = element(t)) *static_cast<int32_t *>(e) = v;
+  mark_dependents(target_var(t));
+  return v;
+}
+
+double r_ass(op *o, double v, double) {
+  op *t = o->left.o;
+  if (!t || (t->flag != 10 && t->flag != 18) || !t->left.p) {
+    report(MSG_ERROR, "Error: Illegal lvalue in r_ass");
+    return v;
+  }
+  if (t->flag == 10) var_of(t)->value.f = v;
+  else if (void *e = element(t)) *static_cast<double *>(e) = v;
+  mark_dependents(target_var(t));
+  return v;
+}
+
+char *t_ass(op *o, char *text, char *) {
+  op *t = o->left.o;
+  if (!t || (t->flag != 11 && t->flag != 19) || !t->left.p) {
+    report(MSG_ERROR, "Error: Illegal lvalue in t_ass");
+    std::free(text);
+    return nullptr;
+  }
+  if (!text) return nullptr;
+  char **slot = t->flag == 11 ? &var_of(t)->value.t : static_cast<char **>(element(t));
+  char *copy = xstrdup(text);
+  if (slot) {
+    std::free(*slot);
+    *slot = text;
+  } else {
+    std::free(text);
+  }
+  mark_dependents(target_var(t));
+  return copy;
+}
+
+int32_t op_inc_i(op *o, int32_t l, int32_t) {
+  op *t = o->left.o;
+  if (!t || t->type != DO_VINST || (t->flag != 9 && t->flag != 17) || !t->left.p) {
+    report(MSG_ERROR, load_message(4288, nullptr));
+    return int32_t(uint32_t(l) + 1u);
+  }
+  int32_t *slot = t->flag == 9 ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
+  if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
+  mark_dependents(target_var(t));
+  return int32_t(uint32_t(l) + 1u);
+}

@@ -1,0 +1,257 @@
+// The statement executor and calls: simulate, the control routines,
+// call_function and the run of a program.
+#include "engine/executor.h"
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include "builtins/builtins.h"
+#include "driver/driver.h"
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/engine.h"
+#include "engine/eval.h"
+#include "engine/frame.h"
+#include "engine/list.h"
+#include "engine/operators.h"
+#include "engine/release.h"
+#include "engine/vinst.h"
+#include "host/host.h"
+#include "parser/model.h"
+
+uint64_t statements_left = UINT64_MAX;
+size_t call_stack_limit;
+
+static char *stack_base;   // frame address of the outermost sim_run
+
+static void budget_spent() { run_state |= RS_EXIT; }
+
+// The pump and the statement budget, between two statements and once per
+// loop turn (so that an empty endless loop can still be stopped).
+static inline void between_statements() {
+  if (--statements_left == 0) budget_spent();
+  pump_messages();
+}
+
+static void object_use(act *use) {
+  sim_instance *s = current_sim;
+  odecl *od = static_cast<odecl *>(use->target);
+  frame *f = alloc_zeroed<frame>();
+  f->owner = as_scope(od);
+  f->up = s->frame_top;
+  f->is_object = 1;
+  s->frame_top = f;
+  locals_start(f);
+  object_bind_args(f, use);
+  for (vdecl *d = od->vars; d; d = d->next) {
+    vinst *v = vinst_create(d);
+    if (!v) continue;
+    d->binding = v;
+    locals_add(f, v);
+  }
+  f->body = copy_actions(od->body, s->call_frame);
+  simulate(f->body);
+  // The declaration's variables live on with the enclosing frame, whose
+  // graphics items may read them.
+  vinst *sentinel = f->locals;
+  vinst *v = sentinel->next;
+  remove_at(sentinel);
+  delete sentinel;
+  f->locals = nullptr;
+  while (v) {
+    vinst *n = v->next;
+    remove_at(v);
+    if (f->up && f->up->locals) locals_add(f->up, v);
+    else vinst_free(v);
+    v = n;
+  }
+  action_list_free(f->body, 0);
+  s->frame_top = f->up;
+  delete f;
+}
+
+static void perform_call(act *c) {
+  switch (c->type) {
+  case '!': case '"': {
+    fdecl *fn = static_cast<fdecl *>(c->target);
+    call_function(fn, c->args);
+    fn->retval.f = 0;
+    break;
+  }
+  case '#': {
+    fdecl *fn = static_cast<fdecl *>(c->target);
+    call_function(fn, c->args);
+    std::free(fn->retval.t);
+    fn->retval.t = nullptr;
+    break;
+  }
+  case '%': reinterpret_cast<builtin_int_fn>(c->target)(c->args); break;
+  case '&': reinterpret_cast<builtin_float_fn>(c->target)(c->args); break;
+  case '\'': std::free(reinterpret_cast<builtin_text_fn>(c->target)(c->args)); break;
+  case 128: object_use(c); break;
+  default: report(MSG_ERROR, msg(4300, c->type));
+  }
+}
+
+// A return evaluates its value first; only when that raised nothing does it
+// claim the stop for its own frame. Marking the frame first would let a call
+// inside the expression move the mark to itself.
+static void perform_return(action *a) {
+  frame *f = a->frame;
+  fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
+                  ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
+  if (!fn) {
+    report(MSG_ERROR, msg(4306, 0));
+    return;
+  }
+  switch (fn->rettype) {
+  case 1: fn->retval.i = calculate(a->retexpr); break;
+  case 2: fn->retval.f = f_calculate(a->retexpr); break;
+  case 3: {
+    char *t = t_calc_dup(a->retexpr);
+    std::free(fn->retval.t);
+    fn->retval.t = t;
+    break;
+  }
+  default: report(MSG_ERROR, msg(4306, int(fn->rettype))); return;
+  }
+  if (run_state & RS_STOP_MASK) return;
+  current_sim->return_frame = f;
+  run_state |= RS_ERROR;
+}
+
+void simulate(action *a) {
+  if (run_state & RS_STOP_MASK) return;
+  for (; a; a = a->next) {
+    if (a->body && a->body->routine) a->body->routine(a->body);
+    else if (a->call) perform_call(a->call);
+    else if (a->expr) {
+      switch (a->expr->vtype) {
+      case VT_INT: calculate(a->expr); break;
+      case VT_FLOAT: f_calculate(a->expr); break;
+      case VT_TEXT: std::free(t_calc_dup(a->expr)); break;
+      }
+    } else if (a->retexpr) {
+      perform_return(a);
+      return;
+    } else if (a->window || a->gobject || a->inputarea) {
+      item_create(a, current_sim->call_frame);
+    }
+    if (run_state & RS_STOP_MASK) return;
+    between_statements();
+  }
+}
+
+void if_routine(action *c) {
+  bool yes = eval_condition(c->cond);
+  if (run_state & RS_STOP_MASK) return;
+  simulate(yes ? c->body : c->next);
+}
+
+void while_routine(action *c) {
+  for (;;) {
+    if (run_state & RS_STOP_MASK) return;
+    if (!eval_condition(c->cond)) return;
+    simulate(c->body);
+    between_statements();
+  }
+}
+
+void for_routine(action *c) {
+  for (;;) {
+    if (!eval_condition(c->cond)) return;
+    simulate(c->body);
+    if (run_state & RS_STOP_MASK) return;
+    between_statements();
+  }
+}
+
+static bool case_matches(op *sel, int32_t si, double sf, op *value) {
+  if (!value) return false;
+  if (sel->vtype == VT_INT) {
+    if (value->vtype == VT_INT) return calculate(value) == si;
+    return f_calculate(value) == double(si);
+  }
+  if (value->vtype == VT_INT) return calculate(value) == f2i(sf);
+  return f_calculate(value) == sf;
+}
+
+void switch_routine(action *c) {
+  if (run_state & RS_STOP_MASK) return;
+  op *sel = c->cond;
+  if (!sel) return;
+  int32_t si = 0;
+  double sf = 0.0;
+  if (sel->vtype == VT_INT) si = calculate(sel);
+  else sf = f_calculate(sel);
+  for (action *k = c->next; k; k = k->next) {
+    if (case_matches(sel, si, sf, k->cond)) {
+      simulate(k->body);
+      return;
+    }
+    if (run_state & RS_STOP_MASK) return;
+  }
+}
+
+static size_t stack_limit() {
+  if (call_stack_limit) return call_stack_limit;
+  rlimit rl{};
+  size_t lim = 8u << 20;
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) lim = rl.rlim_cur;
+  if (lim > (size_t(256) << 20)) lim = size_t(256) << 20;
+  return lim / 2;
+}
+
+// True when this call would take the run too deep into the stack.
+static bool too_deep(fdecl *fn) {
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  if (!stack_base || here >= stack_base || size_t(stack_base - here) < stack_limit()) return false;
+  report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
+                           "deeper than the stack allows.", fn->name ? fn->name : ""));
+  return true;
+}
+
+void call_function(fdecl *fn, expr_item *args) {
+  sim_instance *s = current_sim;
+  if (too_deep(fn)) return;
+  frame *f = alloc_zeroed<frame>();
+  f->owner = as_scope(fn);
+  f->up = s->frame_top;
+  // Pushed before its parameters are bound, so that a program released
+  // while they are evaluated still finds the frame.
+  s->frame_top = f;
+  i_function(fn, args, f);
+  frame *caller = s->call_frame;
+  s->call_frame = f;
+  simulate(f->body);
+  if (s->return_frame == f) {
+    run_state &= ~uint32_t(RS_ERROR);
+    s->return_frame = nullptr;
+  }
+  frame_end(f);
+  s->frame_top = f->up;
+  s->call_frame = caller;
+  delete f;
+}
+
+void sim_run(sim_instance *s) {
+  if (run_state & RS_STOP_MASK) return;
+  // A nested run (the call built-in) keeps the outer run's base; a base left
+  // deeper than here by a run that never returned is stale.
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  char *saved_base = stack_base;
+  if (!stack_base || here > stack_base) stack_base = here;
+  for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
+  s->start_time = int32_t(host_tick() / 10);
+  fdecl *main_fn = find_function(s->functions, "main");
+  if (main_fn) {
+    call_function(main_fn, nullptr);
+    if (main_fn->rettype == 3) std::free(main_fn->retval.t);
+    main_fn->retval.f = 0;
+    main_fn->retval.t = nullptr;
+  } else {
+    report(MSG_ERROR, load_message(4307, nullptr));
+  }
+  stack_base = saved_base;
+}

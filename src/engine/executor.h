@@ -1,0 +1,23 @@
+// The statement executor: statement lists, user-function calls, the run of
+// a program, and the bounds a run keeps (statement budget, stack depth).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct action;
+struct fdecl;
+struct expr_item;
+struct sim_instance;
+
+void simulate(action *list);
+void call_function(fdecl *fn, expr_item *args);
+
+// Statements a run may still execute; when it reaches 0 the program stops
+// as through `exit`. Practically unbounded unless a caller (the fuzz
+// target) sets it.
+extern uint64_t statements_left;
+
+// Bytes of stack the nested calls of a run may use before the run stops
+// with the recursion error; 0 takes half the stack limit of the process.
+extern size_t call_stack_limit;

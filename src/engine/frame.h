@@ -1,0 +1,57 @@
+// The call frame, and instantiation: parse-time code copied into run form
+// for one call, with variable references bound to run-time variables.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/action.h"
+#include "parser/model.h"
+
+struct vinst;
+struct typwin;
+struct gobject;
+struct inputarea;
+
+// One saved binding of a declaration: its `binding` and `elem_binding`
+// from before the call.
+struct holding {
+  holding *prev, *next;
+  uint8_t listid;
+  void *held;
+  void *held_elem;
+};
+
+struct frame {
+  scope *owner;               // the fdecl called, or the odecl of an object use
+  frame *up;
+  vinst *locals;              // the sentinel, then locals and by-value parameters
+  typwin *frame_windows;
+  gobject *frame_gobjects;
+  inputarea *frame_inputareas;
+  action *body;
+  // Each declaration's binding and element binding from before the call.
+  // Saving both together also restores an element binding that a deeper call
+  // of the same function replaced, so no separate element lists are kept.
+  holding *saved_bindings, *saved_last;
+  uint8_t is_object;
+};
+
+op *i_oper(op *o);
+act *i_action(act *a);
+action *copy_actions(action *list, frame *f);   // the statement-list copy
+void i_function(fdecl *fn, expr_item *args, frame *f);
+void frame_end(frame *f);                       // the counterpart of i_function
+void locals_start(frame *f);                    // the sentinel
+void locals_add(frame *f, vinst *v);            // after the sentinel
+
+// The graphics side of frames and statements (the graphics module's).
+void item_create(action *statement, frame *call_frame);  // window, object, input area
+void frame_items_end(frame *f);     // marks, display update, lists released
+void frame_items_free(frame *f);    // a program released mid-run
+void object_bind_args(frame *f, act *use);
+op *aparam_bound(aparam *p);        // the expression bound to an expr parameter
+
+void frame_locals_free(frame *f);   // the sentinel and every local
+void frame_release(frame *f);       // mid-run release: nothing restored
+void elem_binding_free(vdecl *d);
+void input_events_reset(sim_instance *s);   // the input module's

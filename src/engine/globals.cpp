@@ -1,0 +1,68 @@
+// The globals dump of headless runs: "name = value" per global variable.
+#include <charconv>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/vinst.h"
+#include "parser/model.h"
+
+static void put_float(double d, FILE *out) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  std::fwrite(buf, 1, size_t(r.ptr - buf), out);
+}
+
+static void put_text(const char *t, FILE *out) {
+  std::fputc('"', out);
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(t ? t : ""); *p; p++) {
+    switch (*p) {
+    case '"': std::fputs("\\\"", out); break;
+    case '\\': std::fputs("\\\\", out); break;
+    case '\n': std::fputs("\\n", out); break;
+    case '\r': std::fputs("\\r", out); break;
+    case '\t': std::fputs("\\t", out); break;
+    default:
+      if (*p < 0x20 || *p >= 0x7f) std::fprintf(out, "\\x%02x", *p);
+      else std::fputc(*p, out);
+    }
+  }
+  std::fputc('"', out);
+}
+
+static void put_element(uint8_t type, const void *base, int64_t k, FILE *out) {
+  if (type == 17) std::fprintf(out, "%d", static_cast<const int32_t *>(base)[k]);
+  else if (type == 18) put_float(static_cast<const double *>(base)[k], out);
+  else put_text(static_cast<char *const *>(base)[k], out);
+}
+
+// Dimension d of the block starting at element `first`.
+static void put_array(const vinst *v, int d, int64_t first, FILE *out) {
+  int n = v->decl->ndims;
+  int32_t size = v->dimtab[d] > 0 ? v->dimtab[d] : 0;
+  int64_t stride = v->dimtab[n + d];
+  std::fputc('{', out);
+  for (int32_t i = 0; i < size; i++) {
+    if (i) std::fputs(", ", out);
+    if (d + 1 < n) put_array(v, d + 1, first + i * stride, out);
+    else put_element(v->decl->type, v->value.p, first + i, out);
+  }
+  std::fputc('}', out);
+}
+
+void print_globals(sim_instance *s, FILE *out) {
+  for (vdecl *d = s->vars; d; d = d->next) {
+    vinst *v = d->binding;
+    if (!d->name || !v) continue;
+    std::fprintf(out, "%s = ", d->name);
+    switch (d->type) {
+    case 1: std::fprintf(out, "%d", v->value.i); break;
+    case 2: put_float(v->value.f, out); break;
+    case 3: put_text(v->value.t, out); break;
+    default:
+      if (d->ndims == 0) put_element(d->type, v->value.p, 0, out);
+      else if (vinst_elements(v) > 0) put_array(v, 0, 0, out);
+      else put_array(v, 0, 0, out);
+    }
+    std::fputc('\n', out);
+  }
+}

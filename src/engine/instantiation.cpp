@@ -1,0 +1,394 @@
+// Instantiation: expression trees, call records and statement lists copied
+// into run form for one call, and the call frame's parameters and locals.
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/eval.h"
+#include "engine/frame.h"
+#include "engine/list.h"
+#include "engine/operators.h"
+#include "engine/release.h"
+#include "engine/vinst.h"
+#include "graphics/objects.h"
+
+static op *literal(uint8_t vt, int16_t line) {
+  op *r = alloc_zeroed<op>();
+  r->type = DO_VINST;
+  r->line = line;
+  r->flag = vt;
+  if (vt == VT_TEXT) r->left.t = xstrdup("");
+  valtype(r);
+  return r;
+}
+
+static op *int_literal(int32_t v, int16_t line) {
+  op *r = literal(VT_INT, line);
+  r->left.i = v;
+  return r;
+}
+
+// A variable used before its run-time variable exists (a global read by
+// the initialiser of an earlier global, through a function) reads as the
+// evaluator's fallback value.
+static op *unbound(op *o, const vdecl *d) {
+  report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
+                           d && d->name ? d->name : ""));
+  uint8_t vt = o->flag & 3;
+  op *r = literal(vt ? vt : VT_INT, o->line);
+  if (vt == VT_INT || !vt) r->left.i = 1;
+  else if (vt == VT_FLOAT) r->left.f = 1.0;
+  return r;
+}
+
+static expr_item *copy_items(expr_item *it) {
+  if (!it) return nullptr;
+  expr_item *rest = copy_items(it->next);
+  expr_item *c = alloc_zeroed<expr_item>();
+  c->line = it->line;
+  c->expr = i_oper(it->expr);
+  if (rest) place_prev(rest, c);
+  else init_list(c);
+  return c;
+}
+
+// The uses of a scalar bound to an array element: an element access whose
+// indexes were fixed when the binding was made.
+static op *element_use(op *o, array_ref *eb) {
+  array_ref *ar = alloc_zeroed<array_ref>();
+  ar->method = AM_VAR;
+  ar->target = eb->target;
+  ar->indexes = copy_items(eb->indexes);
+  op *r = alloc_zeroed<op>();
+  r->type = DO_VINST;
+  r->line = o->line;
+  r->flag = uint8_t(o->flag + 8);
+  r->left.p = ar;
+  valtype(r);
+  return r;
+}
+
+static op *frozen(op *o) {
+  op *inner = i_oper(o->left.o);
+  op *r = nullptr;
+  if (o->fn.i == op_freeze_i) r = int_literal(inner ? calculate(inner) : 1, o->line);
+  else if (o->fn.f == op_freeze_f) {
+    r = literal(VT_FLOAT, o->line);
+    r->left.f = inner ? f_calculate(inner) : 1.0;
+  } else {
+    r = literal(VT_TEXT, o->line);
+    char *t = t_calc_dup(inner);
+    if (t) std::free(r->left.t), r->left.t = t;
+  }
+  op_free(inner);
+  return r;
+}
+
+static bool is_freeze(op *o) {
+  return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
+}
+
+op *i_oper(op *o) {
+  if (!o) return nullptr;
+  uint8_t f = o->flag;
+  if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
+  if (f == K_APARAM) {
+    aparam *p = static_cast<aparam *>(o->left.p);
+    if (p && p->kind == 1) {
+      op *bound = aparam_bound(p);
+      return bound ? i_oper(bound) : int_literal(0, o->line);
+    }
+  }
+  op *r = alloc_zeroed<op>();
+  r->type = DO_VINST;
+  r->line = o->line;
+  r->flag = f;
+  switch (f) {
+  case 1: case 2: r->left = o->left; break;
+  case 3: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
+  case 5: case 6: case 7: {
+    constdecl *c = static_cast<constdecl *>(o->left.p);
+    r->flag = uint8_t(f - 4);
+    if (f == 7) r->left.t = xstrdup(c->value.t ? c->value.t : "");
+    else if (f == 6) r->left.f = c->type == VT_INT ? c->value.i : c->value.f;
+    else r->left.i = c->type == VT_FLOAT ? f2i(c->value.f) : c->value.i;
+    break;
+  }
+  case 9: case 10: case 11:
+    if (o->type == DO_VINST) r->left = o->left;
+    else {
+      vdecl *d = static_cast<vdecl *>(o->left.p);
+      delete r;
+      if (d->elem_binding) return element_use(o, static_cast<array_ref *>(d->elem_binding));
+      if (!d->binding) return unbound(o, d);
+      r = alloc_zeroed<op>();
+      *r = *o;
+      r->type = DO_VINST;
+      r->left.p = d->binding;
+    }
+    break;
+  case 17: case 18: case 19: {
+    array_ref *src = static_cast<array_ref *>(o->left.p);
+    if (!src) break;
+    void *target = src->target;
+    if (src->method == AM_DECL) {
+      vdecl *d = static_cast<vdecl *>(target);
+      target = d->binding;
+      if (!target) {
+        delete r;
+        return unbound(o, d);
+      }
+    }
+    array_ref *ar = alloc_zeroed<array_ref>();
+    ar->method = AM_VAR;
+    ar->target = target;
+    ar->indexes = copy_items(src->indexes);
+    r->left.p = ar;
+    break;
+  }
+  case 33: case 34: case 35: case 37: case 38: case 39:
+    r->left.p = i_action(static_cast<act *>(o->left.p));
+    break;
+  case 65: case 66: case 67:
+    r->fn = o->fn;
+    r->left.o = i_oper(o->left.o);
+    if (o->fn.i == l_ass && o->left.o && o->left.o->flag == K_APARAM && r->left.o) {
+      // An assignment to an attribute parameter takes the kind of what the
+      // parameter turned out to be.
+      switch (r->left.o->vtype) {
+      case VT_INT: r->flag = 65, r->fn.i = l_ass; break;
+      case VT_FLOAT: r->flag = 66, r->fn.f = r_ass; break;
+      case VT_TEXT: r->flag = 67, r->fn.t = t_ass; break;
+      default: r->flag = 65, r->fn.i = nullptr;
+      }
+    }
+    r->right = i_oper(o->right);
+    break;
+  case K_APARAM:
+    break;  // point lists and translations: the graphics module binds them
+  default:
+    report(MSG_ERROR, msg(4255, f));
+    delete r;
+    return nullptr;
+  }
+  valtype(r);
+  return r;
+}
+
+static obj_arg *copy_obj_args(obj_arg *a) {
+  if (!a) return nullptr;
+  obj_arg *rest = copy_obj_args(a->next);
+  obj_arg *c = alloc_zeroed<obj_arg>();
+  c->kind = a->kind;
+  c->name = xstrdup(a->name);
+  if (a->kind == 1 && !a->from_param) c->value = i_oper(static_cast<op *>(a->value));
+  if (rest) place_prev(rest, c);
+  else init_list(c);
+  return c;
+}
+
+act *i_action(act *a) {
+  if (!a) return nullptr;
+  act *c = alloc_zeroed<act>();
+  c->target = a->target;
+  c->line = a->line;
+  c->type = a->type;
+  if (a->type == 128) {
+    c->args = reinterpret_cast<expr_item *>(
+        copy_obj_args(reinterpret_cast<obj_arg *>(a->args)));
+    return c;
+  }
+  if ((a->type < 33 || a->type > 39 || a->type == 36))
+    report(MSG_ERROR, "Internal error: Unknown old_act->type in i_action");
+  c->args = copy_items(a->args);
+  return c;
+}
+
+action *copy_actions(action *list, frame *f) {
+  if (!list) return nullptr;
+  action *rest = copy_actions(list->next, f);
+  action *c = alloc_zeroed<action>();
+  c->frame = f;
+  if (list->call) c->call = i_action(list->call);
+  else if (list->expr) c->expr = i_oper(list->expr);
+  else if (list->retexpr) c->retexpr = i_oper(list->retexpr);
+  else if (list->window) c->window = list->window;
+  else if (list->gobject) c->gobject = list->gobject;
+  else if (list->inputarea) c->inputarea = list->inputarea;
+  c->body = copy_actions(list->body, f);
+  c->routine = list->routine;
+  c->cond = i_oper(list->cond);
+  if (rest) place_prev(rest, c);
+  else init_list(c);
+  return c;
+}
+
+void locals_start(frame *f) {
+  f->locals = alloc_zeroed<vinst>();
+  init_list(f->locals);
+}
+
+void locals_add(frame *f, vinst *v) { place_next(f->locals, v); }
+
+static const char *name_of(const char *n) { return n ? n : ""; }
+
+static void save_binding(frame *f, vdecl *d) {
+  holding *h = alloc_zeroed<holding>();
+  h->held = d->binding;
+  h->held_elem = d->elem_binding;
+  d->elem_binding = nullptr;
+  if (f->saved_last) place_next(f->saved_last, h);
+  else init_list(h), f->saved_bindings = h;
+  f->saved_last = h;
+}
+
+// A scalar formal bound to an array element: every index is evaluated now,
+// in the caller's terms, and kept as a literal.
+static array_ref *element_binding(vinst *array, expr_item *index) {
+  array_ref *ar = alloc_zeroed<array_ref>();
+  ar->method = AM_VAR;
+  ar->target = array;
+  expr_item *last = nullptr;
+  for (; index; index = index->next) {
+    expr_item *c = alloc_zeroed<expr_item>();
+    c->line = index->line;
+    c->expr = int_literal(calculate(index->expr), index->line);
+    if (last) place_next(last, c);
+    else init_list(c), ar->indexes = c;
+    last = c;
+  }
+  return ar;
+}
+
+static const int ref_var_msg[] = {4259, 4260, 4261};
+static const int ref_array_msg[] = {4262, 4263, 4264};
+
+// Binds one by-reference formal; false stops the binding.
+static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
+  op *a = actual->expr;
+  uint8_t f = a ? a->flag : 0;
+  if (f >= 9 && f <= 11) {
+    if (d->type != f - 8) {
+      report(MSG_ERROR, msg(ref_var_msg[f - 9], name_of(d->name), name_of(fn->name)));
+      return false;
+    }
+    d->binding = static_cast<vinst *>(a->left.p);
+    return true;
+  }
+  if (f >= 17 && f <= 19 && a->left.p) {
+    array_ref *ar = static_cast<array_ref *>(a->left.p);
+    vinst *v = static_cast<vinst *>(ar->target);
+    if (d->type == f) {
+      if (d->ndims != v->decl->ndims)
+        report_line(actual, format("Actual array parameter '%s' does not match dimension of "
+                                   "formal parameter '%s' in function '%s'.",
+                                   name_of(v->decl->name), name_of(d->name), name_of(fn->name)));
+      else d->binding = v;
+      return true;
+    }
+    if (d->type == f - 16) {
+      d->elem_binding = element_binding(v, ar->indexes);
+      return true;
+    }
+    report(MSG_ERROR, msg(ref_array_msg[f - 17], name_of(d->name), name_of(fn->name)));
+    return false;
+  }
+  report(MSG_ERROR, msg(4265, name_of(fn->name)));
+  return false;
+}
+
+static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
+  if (d->type < 1 || d->type > 3) {
+    report(MSG_ERROR, msg(4266, d->type));
+    return false;
+  }
+  vinst *v = vinst_create(d);
+  d->binding = v;
+  locals_add(f, v);
+  op *a = actual->expr;
+  if (!a) return true;
+  if (d->type == 1) v->value.i = calculate(a);
+  else if (d->type == 2) v->value.f = f_calculate(a);
+  else {
+    char *t = t_calc_dup(a);
+    if (t) std::free(v->value.t), v->value.t = t;
+  }
+  return true;
+}
+
+void i_function(fdecl *fn, expr_item *args, frame *f) {
+  locals_start(f);
+  for (vdecl *d = fn->vars; d; d = d->next) save_binding(f, d);
+  expr_item *actual = args;
+  for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
+    if (!actual) {
+      report(MSG_ERROR, msg(4258, name_of(fn->name)));
+      return;
+    }
+    vdecl *d = fm->decl;
+    if (!(fm->byref ? bind_ref(fn, d, actual) : bind_value(fn, f, d, actual))) return;
+  }
+  for (vdecl *d = fn->vars; d && d != fn->first_param; d = d->next) {
+    vinst *v = vinst_create(d);
+    if (!v) continue;
+    d->binding = v;
+    locals_add(f, v);
+  }
+  f->body = copy_actions(fn->body, f);
+}
+
+static void free_elem_binding(void *p) {
+  array_ref *ar = static_cast<array_ref *>(p);
+  if (!ar) return;
+  list_free(ar->indexes, [](expr_item *it) {
+    op_free(it->expr);
+    delete it;
+  });
+  delete ar;
+}
+
+void frame_locals_free(frame *f) {
+  vinst *sentinel = f->locals;
+  f->locals = nullptr;
+  if (!sentinel) return;
+  vinst *v = sentinel->next;
+  remove_at(sentinel);
+  delete sentinel;
+  list_free(v, vinst_free);
+}
+
+void frame_end(frame *f) {
+  frame_items_end(f);
+  frame_locals_free(f);
+  action_list_free(f->body, 0);
+  f->body = nullptr;
+  holding *h = f->saved_bindings;
+  if (f->owner && f->owner->kind == SCOPE_FUNCTION)
+    for (vdecl *d = f->owner->vars; d && h; d = d->next, h = h->next) {
+      free_elem_binding(d->elem_binding);
+      d->binding = static_cast<vinst *>(h->held);
+      d->elem_binding = h->held_elem;
+    }
+  list_free(f->saved_bindings, [](holding *x) { delete x; });
+  f->saved_bindings = f->saved_last = nullptr;
+}
+
+// A program released mid-run: nothing is restored; the element bindings the
+// holding items kept belong to the outer frames being released as well.
+void frame_release(frame *f) {
+  list_free(f->saved_bindings, [](holding *x) {
+    free_elem_binding(x->held_elem);
+    delete x;
+  });
+  f->saved_bindings = f->saved_last = nullptr;
+  frame_locals_free(f);
+  action_list_free(f->body, 0);
+  f->body = nullptr;
+  frame_items_free(f);
+}
+
+void elem_binding_free(vdecl *d) {
+  free_elem_binding(d->elem_binding);
+  d->elem_binding = nullptr;
+}

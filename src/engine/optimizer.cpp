@@ -1,0 +1,165 @@
+// The optimizer of attribute expressions.
+#include "engine/optimizer.h"
+
+#include <cstdlib>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/eval.h"
+#include "engine/frame.h"
+#include "engine/list.h"
+#include "engine/operators.h"
+#include "engine/release.h"
+#include "engine/vinst.h"
+#include "graphics/objects.h"
+#include "parser/model.h"
+
+void register_dependency(vinst *v, nattr *a) {
+  watcher *w = alloc_zeroed<watcher>();
+  w->attr = a;
+  if (v->dependents) place_prev(v->dependents, w);
+  else init_list(w);
+  v->dependents = w;
+  dependency *d = alloc_zeroed<dependency>();
+  d->watcher = w;
+  d->var = v;
+  if (a->depends) place_prev(a->depends, d);
+  else init_list(d);
+  a->depends = d;
+}
+
+// Instantiates, evaluates and frees the parse-time tree: a literal.
+static op *fold(op *o) {
+  op *r = alloc_zeroed<op>();
+  r->line = o->line;
+  op *run = i_oper(o);
+  switch (o->vtype) {
+  case VT_FLOAT: r->flag = 2, r->left.f = run ? f_calculate(run) : 1.0; break;
+  case VT_TEXT: {
+    r->flag = 3;
+    r->left.t = t_calc_dup(run);
+    if (!r->left.t) r->left.t = xstrdup("");
+    break;
+  }
+  default: r->flag = 1, r->left.i = run ? calculate(run) : 1;
+  }
+  op_free(run);
+  valtype(r);
+  return r;
+}
+
+static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
+  if (!it) return nullptr;
+  expr_item *rest = optimize_items(it->next, a, has_call);
+  expr_item *c = alloc_zeroed<expr_item>();
+  c->line = it->line;
+  int k = 0;
+  c->expr = it->expr ? optimize(it->expr, a, &k, has_call) : nullptr;
+  if (rest) place_prev(rest, c);
+  else init_list(c);
+  return c;
+}
+
+static op *optimize_var(op *o, nattr *a) {
+  vdecl *d = static_cast<vdecl *>(o->left.p);
+  op *r = i_oper(o);   // element bindings and unbound variables as at run time
+  if (!r) return nullptr;
+  if (r->flag >= 17 && r->flag <= 19) {
+    array_ref *ar = static_cast<array_ref *>(r->left.p);
+    if (ar && ar->target) register_dependency(static_cast<vinst *>(ar->target), a);
+  } else if (r->flag >= 9 && r->flag <= 11) {
+    register_dependency(d->binding, a);
+  }
+  return r;
+}
+
+op *optimize(op *o, nattr *a, int *is_constant, int *has_call) {
+  *is_constant = 0;
+  if (!o) return nullptr;
+  if (o->type == DO_VINST) report(MSG_FATAL, load_message(4267, nullptr));
+  uint8_t f = o->flag;
+  switch (f) {
+  case 1: case 2: case 3: case 5: case 6: case 7:
+    *is_constant = 1;
+    return i_oper(o);
+  case 9: case 10: case 11: return optimize_var(o, a);
+  case 17: case 18: case 19: {
+    array_ref *src = static_cast<array_ref *>(o->left.p);
+    vinst *v = src ? (src->method == AM_DECL ? static_cast<vdecl *>(src->target)->binding
+                                              : static_cast<vinst *>(src->target))
+                   : nullptr;
+    if (!v) return i_oper(o);   // the unbound fallback
+    register_dependency(v, a);
+    op *r = alloc_zeroed<op>();
+    *r = *o;
+    r->type = DO_VINST;
+    array_ref *ar = alloc_zeroed<array_ref>();
+    ar->method = AM_VAR;
+    ar->target = v;
+    ar->indexes = optimize_items(src->indexes, a, has_call);
+    r->left.p = ar;
+    valtype(r);
+    return r;
+  }
+  case 33: case 34: case 35: case 37: case 38: case 39: {
+    *has_call = 1;
+    act *src = static_cast<act *>(o->left.p);
+    op *r = alloc_zeroed<op>();
+    *r = *o;
+    act *c = alloc_zeroed<act>();
+    c->target = src->target;
+    c->type = src->type;
+    c->line = src->line;
+    c->args = optimize_items(src->args, a, has_call);
+    r->left.p = c;
+    valtype(r);
+    return r;
+  }
+  case 65: case 66: case 67: {
+    if (o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t) {
+      *is_constant = 1;
+      return fold(o);
+    }
+    int lc = 0, rc = 1;
+    op *l = optimize(o->left.o, a, &lc, has_call);
+    op *r = nullptr;
+    bool or_rule = lc && l && ((f == 65 && o->fn.i == op_or_i && l->left.i != 0) ||
+                               (f == 66 && o->fn.f == op_or_f &&
+                                (l->flag == 1 ? l->left.i != 0 : l->left.f != 0.0)));
+    if (!or_rule && o->right) r = optimize(o->right, a, &rc, has_call);
+    if (lc && rc) {
+      op_free(l);
+      op_free(r);
+      *is_constant = 1;
+      return fold(o);
+    }
+    op *n = alloc_zeroed<op>();
+    n->flag = f;
+    n->line = o->line;
+    n->fn = o->fn;
+    n->left.o = l;
+    n->right = r;
+    valtype(n);
+    return n;
+  }
+  case K_APARAM: {
+    aparam *p = static_cast<aparam *>(o->left.p);
+    if (p && p->kind == 1) {
+      op *bound = aparam_bound(p);
+      if (bound) return optimize(bound, a, is_constant, has_call);
+      *is_constant = 1;
+      op *r = alloc_zeroed<op>();
+      r->flag = 1;
+      r->line = o->line;
+      valtype(r);
+      return r;
+    }
+    op *r = alloc_zeroed<op>();
+    *r = *o;
+    r->left.p = nullptr;   // point lists: the graphics module binds them
+    return r;
+  }
+  }
+  report(MSG_FATAL, msg(4269, f));
+  return nullptr;
+}

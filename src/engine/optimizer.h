@@ -1,0 +1,13 @@
+// The optimizer: attribute expressions into run form, with constant
+// folding and the registration of the variables each attribute reads.
+#pragma once
+
+#include "engine/op.h"
+
+struct nattr;
+struct vinst;
+
+// `op` is a parse-time tree. *is_constant becomes 1 when the result is a
+// literal; *has_call becomes 1 when it contains a call (never cleared here).
+op *optimize(op *o, nattr *a, int *is_constant, int *has_call);
+void register_dependency(vinst *v, nattr *a);

@@ -1,0 +1,156 @@
+// Run-time variables and arrays.
+#include "engine/vinst.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/eval.h"
+#include "engine/list.h"
+#include "graphics/objects.h"
+
+size_t vinst_max_bytes = size_t(1) << 40;
+void (*vinst_too_big)();
+
+size_t element_size(uint8_t type) {
+  return type == 18 ? sizeof(double) : type == 19 ? sizeof(char *) : sizeof(int32_t);
+}
+
+int64_t vinst_elements(const vinst *v) {
+  int n = v->decl->ndims;
+  if (!v->dimtab || n == 0) return 1;
+  int64_t count = 1;
+  for (int k = 0; k < n; k++) count *= v->dimtab[k];
+  return count;
+}
+
+// Walks one brace level of an array initialiser from element `pos`.
+static void init_level(vinst *v, init_item *it, int d, int64_t pos, int64_t count) {
+  int n = v->decl->ndims;
+  int32_t size = d < n ? v->dimtab[d] : 1;
+  int64_t stride = d < n ? v->dimtab[n + d] : 1;
+  static const int too_many[] = {4250, 4251, 4252};
+  for (int32_t ord = 0; it; it = it->next, ord++, pos += stride) {
+    if (ord >= size) {
+      report(MSG_ERROR, load_message(too_many[v->decl->type - 17], nullptr));
+      return;
+    }
+    if (it->child) {
+      init_level(v, it->child, d + 1, pos, count);
+      continue;
+    }
+    if (!it->expr || pos >= count) continue;
+    switch (v->decl->type) {
+    case 17: static_cast<int32_t *>(v->value.p)[pos] = once_int(it->expr); break;
+    case 18: static_cast<double *>(v->value.p)[pos] = once_float(it->expr); break;
+    default: {
+      char **e = static_cast<char **>(v->value.p) + pos;
+      char *t = once_text(it->expr);
+      if (t) std::free(*e), *e = t;
+    }
+    }
+  }
+}
+
+static void array_create(vinst *v) {
+  vdecl *d = v->decl;
+  int n = d->ndims;
+  v->dimtab = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * 2 * (n ? n : 1)));
+  expr_item *dim = d->dims;
+  for (int k = 0; k < n; k++, dim = dim ? dim->next : nullptr)
+    v->dimtab[k] = dim && dim->expr ? once_int(dim->expr) : 0;
+  // Sizes multiply in 64 bits; a negative or zero size leaves no elements.
+  // A count beyond 32 bits cannot be addressed by the strides.
+  int64_t count = 1;
+  for (int k = n - 1; k >= 0; k--) {
+    v->dimtab[n + k] = int32_t(count);
+    int32_t s = v->dimtab[k];
+    if (s <= 0) count = 0;
+    else if (count > 0) count *= s;
+    if (count > INT32_MAX) break;
+  }
+  if (count > INT32_MAX || size_t(count) * element_size(d->type) > vinst_max_bytes) {
+    if (!vinst_too_big) out_of_memory();
+    vinst_too_big();
+    for (int k = 0; k < 2 * n; k++) v->dimtab[k] = 0;
+    count = 0;
+  }
+  size_t bytes = size_t(count) * element_size(d->type);
+  v->value.p = xmalloc(bytes);
+  if (d->init) init_level(v, d->init, 0, 0, count);
+  if (d->type == 19) {
+    char **e = static_cast<char **>(v->value.p);
+    for (int64_t i = 0; i < count; i++)
+      if (!e[i]) e[i] = xstrdup("");
+  }
+}
+
+vinst *vinst_create(vdecl *d) {
+  if (d->type != 1 && d->type != 2 && d->type != 3 && (d->type < 17 || d->type > 19)) {
+    report(MSG_ERROR, msg(4253, d->type, d->name ? d->name : ""));
+    return nullptr;
+  }
+  vinst *v = alloc_zeroed<vinst>();
+  init_list(v);
+  v->decl = d;
+  op *init = d->init ? d->init->expr : nullptr;
+  switch (d->type) {
+  case 1: v->value.i = init ? once_int(init) : 0; break;
+  case 2: v->value.f = init ? once_float(init) : 0.0; break;
+  case 3:
+    v->value.t = init ? once_text(init) : nullptr;
+    if (!v->value.t) v->value.t = xstrdup("");
+    break;
+  default: array_create(v);
+  }
+  return v;
+}
+
+void vinst_free(vinst *v) {
+  if (!v) return;
+  uint8_t type = v->decl ? v->decl->type : 0;
+  if (type == 3) std::free(v->value.t);
+  else if (type == 19 && v->value.p) {
+    char **e = static_cast<char **>(v->value.p);
+    for (int64_t i = 0, n = vinst_elements(v); i < n; i++) std::free(e[i]);
+  }
+  if (type >= 17) std::free(v->value.p);
+  std::free(v->dimtab);
+  delete v;
+}
+
+static const char *name_of(vinst *v) { return v->decl->name ? v->decl->name : ""; }
+
+int32_t element_offset(vinst *v, expr_item *index) {
+  int n = v->decl->ndims;
+  int64_t offset = 0;
+  for (int k = 0; k < n; k++, index = index->next) {
+    if (!index) {
+      report(MSG_ERROR, msg(4271, name_of(v)));
+      return -1;
+    }
+    int32_t i = calculate(index->expr);
+    if (i < 0 || i >= v->dimtab[k]) {
+      report_line(index, msg(4272, name_of(v), long(i)));
+      return -1;
+    }
+    offset += int64_t(i) * v->dimtab[n + k];
+  }
+  return int32_t(offset);
+}
+
+void mark_dependents(vinst *v) {
+  sim_instance *s = current_sim;
+  for (watcher *w = v->dependents; w; w = w->next) {
+    nattr *a = w->attr;
+    if (a->listid == LISTID_ON) continue;
+    if (!s->changed_attrs) {
+      init_list(a);
+      s->changed_attrs = a;
+    } else {
+      place_next(s->changed_last, a);
+    }
+    s->changed_last = a;
+  }
+}

@@ -1,0 +1,46 @@
+// Run-time variables: the `vinst` record with its value slot, dimension
+// table and dependents, creation from a declaration, element addressing
+// and the queueing of dependent attribute records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/op.h"
+#include "parser/model.h"
+
+struct nattr;
+
+// One entry of a variable's `dependents`: an attribute that reads it. The
+// attribute keeps the other half, a `dependency` on its `depends` list.
+struct watcher {
+  watcher *prev, *next;
+  uint8_t listid;
+  nattr *attr;
+};
+
+struct vinst {
+  vinst *prev, *next;
+  uint8_t listid;
+  vdecl *decl;
+  watcher *dependents;
+  slot value;              // arrays: the element storage
+  int32_t *dimtab;         // sizes, then strides
+};
+
+// Arrays whose element storage would exceed this many bytes take the
+// out-of-memory path, or, when `vinst_too_big` is set (the fuzz target),
+// call it and get no elements.
+extern size_t vinst_max_bytes;
+extern void (*vinst_too_big)();
+
+vinst *vinst_create(vdecl *d);   // NULL for an unknown type (reported)
+void vinst_free(vinst *v);
+
+int64_t vinst_elements(const vinst *v);   // product of the sizes
+size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19
+
+// The element number addressed by the index list, or -1 after a report.
+int32_t element_offset(vinst *v, expr_item *index);
+
+void mark_dependents(vinst *v);

@@ -1,0 +1,320 @@
+// The expression parser: eleven precedence levels of recursive descent,
+// operands, argument and index lists.
+#include "builtins/builtins.h"
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "engine/list.h"
+#include "engine/operators.h"
+#include "engine/release.h"
+#include "parser/parse.h"
+
+bool parse_too_deep;
+static int parse_depth;
+
+nest::nest() { parse_depth++; }
+nest::~nest() { parse_depth--; }
+
+bool nest::deep() const {
+  if (parse_depth <= PARSE_MAX_DEPTH && !parse_too_deep) return false;
+  overflow();
+  return true;
+}
+
+void nest::overflow() {
+  if (parse_too_deep) return;
+  parse_message("Error: Program nested too deeply");
+  parse_too_deep = true;
+  skip_to(TOK_EOF);
+}
+
+void parse_reset() {
+  parse_too_deep = false;
+  parse_depth = 0;
+}
+
+void pmsg(const std::string &text) {
+  if (!parse_too_deep) parse_message(text);
+}
+
+void pmsg(int number) { pmsg(std::string(load_message(number, nullptr))); }
+
+std::string found(int number) { return msg(number, lex_token()); }
+
+int skip_to(int stop) {
+  int t;
+  do t = next_token(); while (t != stop && t != TOK_EOF);
+  return t;
+}
+
+int skip_msg(int tok, int stop, const std::string &text) {
+  pmsg(text);
+  return tok == stop || tok == TOK_EOF ? tok : skip_to(stop);
+}
+
+op *new_op(uint8_t flag) {
+  op *o = alloc_zeroed<op>();
+  o->type = DO_PARSE;
+  o->line = static_cast<int16_t>(lex_line);
+  o->flag = flag;
+  return o;
+}
+
+expr_item *new_item() {
+  expr_item *it = alloc_zeroed<expr_item>();
+  it->line = static_cast<int16_t>(lex_line);
+  init_list(it);
+  return it;
+}
+
+action *new_action() {
+  action *a = alloc_zeroed<action>();
+  init_list(a);
+  return a;
+}
+
+namespace {
+
+struct binary {
+  int tok, level;
+  op_fn_i i;
+  op_fn_f f;
+};
+
+const binary binaries[] = {
+    {TOK_OR, 1, op_or_i, op_or_f},          {TOK_AND, 2, op_and_i, op_and_f},
+    {TOK_BITOR, 3, op_bitor_i, op_bitor_f}, {TOK_BITAND, 4, op_bitand_i, op_bitand_f},
+    {TOK_EQ, 5, op_eq_i, op_eq_f},          {TOK_NE, 5, op_ne_i, op_ne_f},
+    {TOK_GE, 6, op_ge_i, op_ge_f},          {TOK_GT, 6, op_gt_i, op_gt_f},
+    {TOK_LE, 6, op_le_i, op_le_f},          {TOK_LT, 6, op_lt_i, op_lt_f},
+    {TOK_SHL, 7, op_shl_i, nullptr},        {TOK_SHR, 7, op_shr_i, nullptr},
+    {TOK_PLUS, 8, op_add_i, op_add_f},      {TOK_MINUS, 8, op_sub_i, op_sub_f},
+    {TOK_DIV, 9, nullptr, op_div_f},        {TOK_MUL, 9, op_mul_i, op_mul_f},
+    {TOK_MOD, 9, op_rem_i, op_rem_f},       {TOK_POW, 10, op_pow_i, op_pow_f},
+};
+
+const binary *binary_at(int tok, int level) {
+  for (const binary &b : binaries)
+    if (b.tok == tok && b.level == level) return &b;
+  return nullptr;
+}
+
+struct unary {
+  int tok;
+  op_fn_i i;
+  op_fn_f f;
+  op_fn_t t;
+};
+
+const unary unaries[] = {
+    {TOK_PLUS, op_plus_i, op_plus_f, nullptr},
+    {TOK_INCR, op_inc_i, nullptr, nullptr},
+    {TOK_HASH, op_freeze_i, op_freeze_f, op_freeze_t},
+    {TOK_NOT, op_not_i, op_not_f, nullptr},
+    {TOK_MINUS, op_neg_i, op_neg_f, nullptr},
+};
+
+const unary *unary_of(int tok) {
+  for (const unary &u : unaries)
+    if (u.tok == tok) return &u;
+  return nullptr;
+}
+
+// Prefix operators take a primary. One without a routine for its
+// operand's kind is refused here, so no record without a routine exists.
+int parse_unary(scope *s, int stop, op **out) {
+  int tok = next_token();
+  const unary *u = unary_of(tok);
+  if (!u) return parse_primary(s, stop, out, tok);
+  std::string sign = lex_token();
+  op *o = new_op(0), *operand = nullptr;
+  tok = parse_primary(s, stop, &operand, next_token());
+  if (!operand) {
+    pmsg(4136);
+    op_free(o);
+    return tok;
+  }
+  o->left.o = operand;
+  uint8_t vt = operand->vtype;
+  o->flag = vt == VT_INT ? 'A' : vt == VT_FLOAT ? 'B' : 'C';
+  bool has = o->flag == 'A' ? u->i != nullptr : o->flag == 'B' ? u->f != nullptr : u->t != nullptr;
+  if (o->flag == 'A') o->fn.i = u->i;
+  else if (o->flag == 'B') o->fn.f = u->f;
+  else o->fn.t = u->t;
+  if (!has) {
+    pmsg(format("Error: Operator '%s' cannot take this operand", sign.c_str()));
+    op_free(o);
+    return tok;
+  }
+  valtype(o);
+  *out = o;
+  return tok;
+}
+
+}  // namespace
+
+static int parse_level(scope *s, int stop, op **out, int level) {
+  *out = nullptr;
+  if (level >= 11) return parse_unary(s, stop, out);
+  int tok = parse_level(s, stop, out, level + 1);
+  char k = *out && (*out)->vtype == VT_INT ? 'A' : 'B';
+  while (const binary *b = binary_at(tok, level)) {
+    op *o = new_op(0), *right = nullptr;
+    tok = parse_level(s, stop, &right, level + 1);
+    if (!*out || !right) {  // an operand failed and was reported
+      op_free(o);
+      op_free(right);
+      op_free(*out);
+      *out = nullptr;
+      continue;
+    }
+    char f = k == 'A' && right->vtype == VT_INT ? 'A' : 'B';
+    if (!b->i) f = 'B';
+    if (!b->f) f = 'A';
+    o->flag = f;
+    if (f == 'A') o->fn.i = b->i;
+    else o->fn.f = b->f;
+    o->left.o = *out;
+    o->right = right;
+    valtype(o);
+    *out = o;
+    k = f;
+  }
+  return tok;
+}
+
+int parse_expr(scope *s, int stop, op **out, int level) {
+  *out = nullptr;
+  nest guard;
+  if (guard.deep()) return TOK_EOF;
+  return parse_level(s, stop, out, level);
+}
+
+// The built-in's routine for its result type; false when `name` is none.
+bool builtin_call(const char *name, act *a) {
+  const builtin_entry *e = find_builtin(name);
+  if (!e) return false;
+  a->type = static_cast<uint8_t>(e->rettype);
+  a->target = e->rettype == '%'  ? reinterpret_cast<void *>(e->int_fn)
+              : e->rettype == '&' ? reinterpret_cast<void *>(e->float_fn)
+                                  : reinterpret_cast<void *>(e->text_fn);
+  return true;
+}
+
+// "(" arguments ")" after a call's name, when present.
+static int call_args(scope *s, int tok, expr_item **args) {
+  if (tok != TOK_LPAREN) return tok;
+  *args = new_item();
+  tok = parse_list(s, TOK_RPAREN, tok, *args);
+  return tok == TOK_RPAREN ? next_token() : tok;
+}
+
+static int identifier(scope *s, int stop, op **out) {
+  const char *name = lex_name;
+  if (vdecl *v = find_var(s, name)) {
+    op *o = new_op(var_opcode(v));
+    int tok = next_token();
+    if (v->type >= 17) {
+      auto *r = alloc_zeroed<array_ref>();
+      r->target = v;
+      r->method = AM_DECL;
+      o->left.p = r;
+      if (tok == TOK_LBRACKET) {
+        r->indexes = new_item();
+        tok = parse_list(s, TOK_RBRACKET, tok, r->indexes);
+      }
+    } else o->left.p = v;
+    valtype(o);
+    *out = o;
+    return tok;
+  }
+  if (constdecl *c = find_const(s, name)) {
+    op *o = new_op(const_opcode(c));
+    o->left.p = c;
+    valtype(o);
+    *out = o;
+    return next_token();
+  }
+  act *a = alloc_zeroed<act>();
+  a->line = static_cast<int16_t>(lex_line);
+  if (builtin_call(name, a)) {
+    op *o = new_op(a->type);
+    o->left.p = a;
+    valtype(o);
+    *out = o;
+    return call_args(s, next_token(), &a->args);
+  }
+  delete a;
+  if (aparam *p = find_aparam(s, name)) {
+    op *o = new_op(K_APARAM);
+    o->left.p = p;
+    valtype(o);
+    *out = o;
+    return next_token();
+  }
+  // A user function, declared anywhere in the file: matchglobal completes it.
+  op *o = new_op(1);
+  pending_ref *p = alloc_zeroed<pending_ref>();
+  p->name = xstrdup(name);
+  p->type = 'F';
+  p->op = o;
+  if (current_sim->pending) place_prev(current_sim->pending, p);
+  else init_list(p);
+  current_sim->pending = p;
+  valtype(o);
+  *out = o;
+  return call_args(s, next_token(), &p->args);
+}
+
+int parse_primary(scope *s, int stop, op **out, int tok) {
+  *out = nullptr;
+  switch (tok) {
+    case TOK_LPAREN: {
+      tok = parse_expr(s, TOK_RPAREN, out, 1);
+      if (tok == TOK_RPAREN) return next_token();
+      pmsg(4134);
+      return tok;
+    }
+    case TOK_INTCONST: {
+      op *o = new_op(1);
+      o->line = 0;
+      o->left.i = lex_int;
+      valtype(*out = o);
+      return next_token();
+    }
+    case TOK_FLOATCONST: {
+      op *o = new_op(2);
+      o->left.f = lex_float;
+      valtype(*out = o);
+      return next_token();
+    }
+    case TOK_TEXTCONST: {
+      op *o = new_op(3);
+      o->left.t = lex_take_text();
+      valtype(*out = o);
+      return next_token();
+    }
+    case TOK_IDENT:
+      return identifier(s, stop, out);
+    default:
+      pmsg(4222);
+      if (tok != TOK_EOF) skip_to(stop);
+      return tok;
+  }
+}
+
+int parse_list(scope *s, int stop, int tok, expr_item *item) {
+  for (;;) {
+    tok = parse_expr(s, stop, &item->expr, 1);
+    if (tok == TOK_RBRACKET) {
+      tok = next_token();
+      if (tok != TOK_LBRACKET) return tok;
+    } else if (tok == TOK_RPAREN) return tok;
+    else if (tok != TOK_COMMA) {
+      pmsg(4220);
+      return tok == TOK_EOF ? tok : skip_to(stop);
+    }
+    expr_item *n = new_item();
+    place_next(item, n);
+    item = n;
+  }
+}

@@ -1,0 +1,430 @@
+// The engine on hand-built program models: calls and returns, parameters
+// and element bindings, the recursion limit, release in the middle of a
+// run, the optimizer's folding and dependencies, arrays and their sizes.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "engine/eval.h"
+#include "engine/executor.h"
+#include "engine/frame.h"
+#include "engine/optimizer.h"
+#include "engine/release.h"
+#include "engine/vinst.h"
+#include "engine_build.h"
+#include "graphics/objects.h"
+#include "support.h"
+
+using namespace build;
+
+namespace {
+
+struct engine : ::testing::Test {
+  scoped_host host;
+  sim_instance *s = nullptr;
+  void SetUp() override {
+    run_state = 0;
+    s = sim_create(16, 16, 0);
+  }
+  void TearDown() override {
+    while (current_sim) sim_dispose();
+    run_state = 0;
+    call_stack_limit = 0;
+  }
+  std::string globals() {
+    char *buf = nullptr;
+    size_t n = 0;
+    FILE *f = open_memstream(&buf, &n);
+    print_globals(s, f);
+    std::fclose(f);
+    std::string r(buf, n);
+    std::free(buf);
+    return r;
+  }
+  fdecl *main_with(action *body) {
+    fdecl *m = function(s, "main", 1);
+    m->body = body;
+    return m;
+  }
+};
+
+// int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+TEST_F(engine, ReturnEvaluatesBeforeClaimingTheStop) {
+  vdecl *r = global(s, var("r", 1));
+  fdecl *fib = function(s, "fib", 1);
+  vdecl *n = param(fib, var("n", 1), false);
+  fib->body = list({
+      if_(bin_i(op_lt_i, ref(n), lit(2)), list({ret(ref(n))})),
+      ret(bin_i(op_add_i, call(fib, {bin_i(op_sub_i, ref(n), lit(1))}),
+                call(fib, {bin_i(op_sub_i, ref(n), lit(2))}))),
+  });
+  main_with(list({expr(assign(ref(r), call(fib, {lit(15)})))}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "r = 610\n");
+  EXPECT_EQ(run_state & RS_ERROR, 0u);
+  EXPECT_TRUE(host.rec.boxes.empty());
+  EXPECT_EQ(s->frame_top, nullptr);
+}
+
+// An error inside the returned expression is not claimed by the return.
+TEST_F(engine, ErrorInReturnExpressionStopsTheProgram) {
+  vdecl *r = global(s, var("r", 1));
+  vdecl *after = global(s, var("after", 1));
+  fdecl *f = function(s, "f", 2);
+  f->body = list({ret(bin_f(op_div_f, lit(1), lit(0)))});
+  main_with(list({expr(assign(ref(r), lit(5))), callst(f, {}), expr(assign(ref(after), lit(1)))}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "r = 5\nafter = 0\n");
+  EXPECT_NE(run_state & RS_ERROR, 0u);
+  ASSERT_EQ(host.rec.boxes.size(), 1u);
+  EXPECT_EQ(host.rec.boxes[0], "Error: Error: Division by zero.");
+}
+
+// return from inside while inside if ends the function only.
+TEST_F(engine, ReturnFromNestedLoops) {
+  vdecl *r = global(s, var("r", 1));
+  vdecl *k = global(s, var("k", 1));
+  fdecl *f = function(s, "f", 1);
+  f->body = list({
+      while_(lit(1), list({
+          expr(assign(ref(k), bin_i(op_add_i, ref(k), lit(1)))),
+          if_(bin_i(op_eq_i, ref(k), lit(4)), list({while_(lit(1), list({ret(lit(9))}))})),
+      })),
+  });
+  main_with(list({expr(assign(ref(r), call(f, {}))), expr(assign(ref(k), bin_i(op_mul_i, ref(k), lit(10))))}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "r = 9\nk = 40\n");
+  EXPECT_EQ(run_state, 0u);
+}
+
+// void set(ref int p) { i = 0; p = 7; } with set(a[i][j]): every index is
+// fixed when the call starts.
+TEST_F(engine, ReferenceToElementOfTwoDimensionalArray) {
+  vdecl *a = global(s, var("a", 17, {lit(2), lit(3)}));
+  vdecl *i = global(s, var("i", 1, {}, lit(1)));
+  fdecl *set = function(s, "set", 1);
+  vdecl *p = param(set, var("p", 1), true);
+  set->body = list({expr(assign(ref(i), lit(0))), expr(assign(ref(p), lit(7))),
+                    expr(assign(ref(p), bin_i(op_add_i, ref(p), lit(1))))});
+  main_with(list({callst(set, {elem(a, {ref(i), lit(2)})})}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "a = {{0, 0, 0}, {0, 0, 8}}\ni = 0\n");
+  EXPECT_TRUE(host.rec.boxes.empty());
+}
+
+// By value, by reference to a variable, and a whole array by reference;
+// the element binding of a recursive call does not leak into the next.
+TEST_F(engine, ParametersAndRecursiveElementBinding) {
+  vdecl *a = global(s, var("a", 17, {lit(4)}));
+  vdecl *x = global(s, var("x", 1, {}, lit(3)));
+  fdecl *f = function(s, "f", 1);
+  vdecl *n = param(f, var("n", 1), false);
+  vdecl *p = param(f, var("p", 1), true);
+  f->body = list({
+      expr(assign(ref(p), bin_i(op_add_i, ref(p), ref(n)))),
+      if_(bin_i(op_gt_i, ref(n), lit(0)),
+          list({callst(f, {bin_i(op_sub_i, ref(n), lit(1)), elem(a, {ref(n)})})})),
+      expr(assign(ref(n), lit(100))),
+  });
+  main_with(list({callst(f, {ref(x), ref(x)})}));
+  sim_run(s);
+  // f(3, x): x = 6; f(2, a[3]): a[3] = 2; f(1, a[2]): 1; f(0, a[1]): 0.
+  EXPECT_EQ(globals(), "a = {0, 0, 1, 2}\nx = 6\n");
+  EXPECT_TRUE(host.rec.boxes.empty());
+}
+
+TEST_F(engine, BindingErrors) {
+  struct { uint8_t formal; bool byref; int args; const char *box; } cases[] = {
+      {1, false, 0, "Error: Error: Too few actual parameters in call on function 'g'"},
+      {2, true, 1, "Error: Error: Formal parameter 'q' in function g cannot refer to a integer variable"},
+      {1, true, 2, "Error: Error: Illegal parameter to function g"},
+  };
+  for (auto &c : cases) {
+    while (current_sim) sim_dispose();
+    host.rec.boxes.clear();
+    run_state = 0;
+    s = sim_create(16, 16, 0);
+    vdecl *v = global(s, var("v", 1));
+    fdecl *g = function(s, "g", 1);
+    param(g, var("q", c.formal), c.byref);
+    action *st = c.args == 0 ? callst(g, {}) : c.args == 1 ? callst(g, {ref(v)}) : callst(g, {lit(3)});
+    main_with(list({st, expr(assign(ref(v), lit(1)))}));
+    sim_run(s);
+    ASSERT_EQ(host.rec.boxes.size(), 1u) << c.box;
+    EXPECT_EQ(host.rec.boxes[0], c.box);
+    EXPECT_EQ(globals(), "v = 0\n");
+  }
+}
+
+TEST_F(engine, EndlessRecursionStopsWithMessage) {
+  for (size_t limit : {size_t(0), size_t(64) << 10}) {
+    while (current_sim) sim_dispose();
+    host.rec.boxes.clear();
+    run_state = 0;
+    call_stack_limit = limit;
+    s = sim_create(16, 16, 0);
+    vdecl *depth = global(s, var("depth", 1));
+    fdecl *f = function(s, "f", 1);
+    f->body = list({expr(assign(ref(depth), bin_i(op_add_i, ref(depth), lit(1)))),
+                    ret(call(f, {}))});
+    main_with(list({callst(f, {})}));
+    sim_run(s);
+    ASSERT_EQ(host.rec.boxes.size(), 1u);
+    EXPECT_EQ(host.rec.boxes[0], "Error: Error: Recursion too deep in function 'f': the calls "
+                                 "nest deeper than the stack allows.");
+    EXPECT_NE(run_state & RS_ERROR, 0u);
+    EXPECT_EQ(s->frame_top, nullptr);
+  }
+}
+
+// A host whose pump acts once the recursion is deep enough.
+struct deep_host : recording_host {
+  vdecl *depth = nullptr;
+  int at = 0;
+  std::jmp_buf *escape = nullptr;
+  uint32_t tick() override { return now += 10; }
+  void pump() override {
+    if (!depth || !depth->binding || depth->binding->value.i < at) return;
+    if (escape) std::longjmp(*escape, 1);
+    run_state |= RS_RELOAD | RS_RESTART;
+  }
+};
+
+// int depth; void down() { depth = depth + 1; int t[8]; text s = "x"; down(); }
+fdecl *deep_program(sim_instance *s, vdecl *&depth) {
+  depth = global(s, var("depth", 1));
+  fdecl *down = function(s, "down", 1);
+  local(down, var("t", 19, {lit(8)}));
+  local(down, var("s", 3, {}, tlit("x")));
+  vdecl *n = param(down, var("n", 1), false);
+  down->body = list({expr(assign(ref(depth), bin_i(op_add_i, ref(depth), lit(1)))),
+                     expr(assign(ref(n), ref(depth))),
+                     callst(down, {ref(n)})});
+  return down;
+}
+
+TEST_F(engine, ReloadDuringDeepRecursionUnwindsAndFrees) {
+  deep_host h;
+  host_install(&h);
+  pump_countdown = 1;
+  fdecl *down = deep_program(s, h.depth);
+  h.at = 300;
+  main_with(list({callst(down, {lit(0)})}));
+  sim_run(s);
+  EXPECT_EQ(run_state & (RS_RELOAD | RS_RESTART), uint32_t(RS_RELOAD | RS_RESTART));
+  EXPECT_GE(h.depth->binding->value.i, 300);
+  EXPECT_EQ(s->frame_top, nullptr);
+  sim_dispose();   // LeakSanitizer checks the rest
+  host_install(&host.rec);
+}
+
+// The process ending from inside a deep call (a fatal report, a signal)
+// releases the program with every frame still on the stack.
+TEST_F(engine, ReleaseWithFramesOnTheStack) {
+  deep_host h;
+  std::jmp_buf escape;
+  h.escape = &escape;
+  host_install(&h);
+  pump_countdown = 1;
+  fdecl *down = deep_program(s, h.depth);
+  h.at = 3;
+  main_with(list({callst(down, {lit(0)})}));
+  if (setjmp(escape) == 0) sim_run(s);
+  int frames = 0;
+  for (frame *f = s->frame_top; f; f = f->up) frames++;
+  EXPECT_GE(frames, 4);   // main and three calls of down
+  sim_dispose();
+  host_install(&host.rec);
+}
+
+TEST_F(engine, ArrayLayoutAndInitialisers) {
+  vdecl *a = var("a", 17, {lit(2), lit(3)});
+  a->init = nullptr;
+  // {1, 2}: element 0 and element 3 (the stride of level 0).
+  for (int v : {1, 2}) {
+    init_item *it = alloc_zeroed<init_item>();
+    it->expr = lit(v);
+    append(a->init, it);
+  }
+  global(s, a);
+  vdecl *t = global(s, var("t", 19, {lit(2)}));
+  vdecl *b = var("b", 17, {lit(3)});
+  for (int v : {1, 2, 3, 4}) {
+    init_item *it = alloc_zeroed<init_item>();
+    it->expr = lit(v);
+    append(b->init, it);
+  }
+  global(s, b);
+  vdecl *e = global(s, var("e", 17, {lit(0)}));
+  vdecl *r = global(s, var("r", 1));
+  fdecl *m = main_with(list({expr(assign(elem(t, {lit(1)}), tlit("q\"\n\x01"))),
+                             expr(assign(ref(r), elem(a, {lit(1), lit(0), lit(9)})))}));
+  sim_run(s);
+  // The initialiser error stops the program before main.
+  EXPECT_EQ(globals(),
+            "a = {{1, 0, 0}, {2, 0, 0}}\nt = {\"\", \"\"}\nb = {1, 2, 3}\ne = {}\nr = 0\n");
+  ASSERT_EQ(host.rec.boxes.size(), 1u);
+  EXPECT_EQ(host.rec.boxes[0], "Error: Error: Too many initializing elements in integer array");
+  run_state = 0;
+  call_function(m, nullptr);
+  EXPECT_EQ(globals(),
+            "a = {{1, 0, 0}, {2, 0, 0}}\nt = {\"\", \"q\\\"\\n\\x01\"}\nb = {1, 2, 3}\ne = {}\nr = 2\n");
+  (void)e;
+}
+
+TEST_F(engine, IndexErrorsReadAsFallback) {
+  vdecl *a = global(s, var("a", 17, {lit(2), lit(3)}));
+  vdecl *r = global(s, var("r", 1));
+  main_with(list({expr(assign(ref(r), elem(a, {lit(1)})))}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "a = {{0, 0, 0}, {0, 0, 0}}\nr = 1\n");
+  ASSERT_EQ(host.rec.boxes.size(), 1u);
+  EXPECT_EQ(host.rec.boxes[0], "Error: Error: Too few indexes in access to array a.");
+  (void)a;
+}
+
+TEST_F(engine, FloatToIntegerAndWrappingIncrement) {
+  vdecl *big = global(s, var("big", 1));
+  vdecl *nan_ = global(s, var("nan", 1));
+  vdecl *inc = global(s, var("inc", 1, {}, lit(INT32_MAX)));
+  vdecl *got = global(s, var("got", 1));
+  op *pp = mk(65);
+  pp->fn.i = op_inc_i;
+  pp->left.o = ref(inc);
+  done(pp);
+  main_with(list({expr(assign(ref(big), flit(1e20))),
+                  expr(assign(ref(nan_), bin_f(op_sub_f, flit(1e308 * 10), flit(1e308 * 10)))),
+                  expr(assign(ref(got), pp))}));
+  sim_run(s);
+  EXPECT_EQ(globals(), "big = -2147483648\nnan = -2147483648\ninc = -2147483648\ngot = -2147483648\n");
+}
+
+// Sizes whose product cannot be allocated take the out-of-memory path.
+TEST(engine_death, HugeArrayIsOutOfMemory) {
+  auto run = [](std::initializer_list<op *> dims) {
+    run_state = 0;
+    sim_instance *s = sim_create(16, 16, 0);
+    global(s, var("a", 18, dims));
+    function(s, "main", 1);
+    sim_run(s);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run({lit(65536), lit(65536)}), ::testing::ExitedWithCode(1),
+              "Could not allocate enough memory");
+  EXPECT_EXIT(run({lit(2147483647), lit(2147483647), lit(4)}), ::testing::ExitedWithCode(1),
+              "Could not allocate enough memory");
+}
+
+// The optimizer on attribute records made here.
+TEST_F(engine, OptimizerFoldsAndRegisters) {
+  vdecl *a = global(s, var("a", 1, {}, lit(5)));
+  vdecl *b = global(s, var("b", 17, {lit(3)}));
+  vdecl *i = global(s, var("i", 1));
+  sim_run(s);   // no main: only the globals
+  host.rec.boxes.clear();
+  run_state = 0;
+  struct row { op *src; int constant, call, deps; int32_t value; } rows[] = {
+      {bin_i(op_add_i, lit(3), lit(4)), 1, 0, 0, 7},
+      {bin_i(op_add_i, ref(a), lit(1)), 0, 0, 1, 6},
+      {bin_i(op_or_i, lit(1), ref(a)), 1, 0, 0, 1},
+      {bin_i(op_or_i, lit(0), ref(a)), 0, 0, 1, 1},
+      {freeze(ref(a)), 1, 0, 0, 6},   // a was assigned 6 by the rows above
+      {elem(b, {ref(i)}), 0, 0, 2, 0},
+  };
+  for (auto &r : rows) {
+    nattr at{};
+    int constant = 0, has_call = 0;
+    op *o = optimize(r.src, &at, &constant, &has_call);
+    EXPECT_EQ(constant, r.constant);
+    EXPECT_EQ(has_call, r.call);
+    int deps = 0;
+    for (dependency *d = at.depends; d; d = d->next) deps++;
+    EXPECT_EQ(deps, r.deps);
+    EXPECT_EQ(calculate(o), r.value);
+    if (constant) EXPECT_EQ(o->flag, 1);
+    // Assigning twice queues the attribute once.
+    if (deps) {
+      op *src = assign(ref(a), lit(6));
+      op *set = i_oper(src);
+      calculate(set);
+      calculate(set);
+      op_free(set);
+      op_free(src);
+      int queued = 0;
+      for (nattr *q = s->changed_attrs; q; q = q->next) queued++;
+      EXPECT_EQ(queued, r.deps == 1 ? 1 : 0);
+      if (s->changed_attrs) remove_at(s->changed_attrs);
+      s->changed_attrs = s->changed_last = nullptr;
+    }
+    // Unlink the watchers the way the attribute's release does.
+    while (dependency *d = at.depends) {
+      watcher *w = static_cast<watcher *>(d->watcher);
+      if (d->var->dependents == w) d->var->dependents = w->next;
+      remove_at(w);
+      delete w;
+      at.depends = d->next;
+      remove_at(d);
+      delete d;
+    }
+    op_free(o);
+    op_free(r.src);
+  }
+  EXPECT_TRUE(host.rec.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Reload pressed while a recursion is deep: the driver disposes of the
+// instance mid-way and runs the file again from main.
+struct reload_host : recording_host {
+  int reloads = 0;
+  uint32_t tick() override { return now += 10; }
+  void pump() override {
+    pump_countdown = 1;   // look at every statement
+    int frames = 0;
+    for (frame *f = current_sim ? current_sim->frame_top : nullptr; f; f = f->up) frames++;
+    if (frames >= 50 && reloads == 0) {
+      reloads++;
+      run_state |= RS_RELOAD | RS_RESTART;
+    }
+  }
+};
+
+TEST(engine_driver, ReloadDuringDeepRecursion) {
+  temp_file prog(
+      "int runs, depth;\n"
+      "text trail = \"\";\n"
+      "int down(int n, text t) { text here = sprintf(\"%s%d\", t, n % 10); int a[3];\n"
+      "  depth = n; a[n % 3] = n; if (n == 80) { trail = here; return n; }\n"
+      "  return down(n + 1, here); }\n"
+      "main() { runs = runs + 1; down(0, \"\"); }\n");
+  reload_host h;
+  host *saved = the_host();
+  host_install(&h);
+  pump_countdown = 1;
+  run_state = 0;
+  set_program_file(xstrdup(prog.path.c_str()));
+  EXPECT_EQ(run_program_file(), 0);
+  EXPECT_EQ(h.reloads, 1);
+  EXPECT_EQ(run_state & RS_STOP_MASK, 0u);
+  ASSERT_NE(current_sim, nullptr);
+  EXPECT_EQ(current_sim->next, nullptr);   // the first instance is gone
+  char *buf = nullptr;
+  size_t n = 0;
+  FILE *f = open_memstream(&buf, &n);
+  print_globals(current_sim, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n),
+            "runs = 1\ndepth = 80\ntrail = \"012345678901234567890123456789012345678901234567890"
+            "123456789012345678901234567890\"\n");
+  std::free(buf);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes[0];
+  while (current_sim) sim_dispose();
+  set_program_file(nullptr);
+  host_install(saved);
+}
+
+}  // namespace
