@@ -48,6 +48,8 @@ BUILTIN_I(visibleSurface)
 // objects and colours
 BUILTIN_I(brighterRGB) BUILTIN_I(darkerRGB) BUILTIN_I(pixelColor)
 BUILTIN_I(generateObject) BUILTIN_I(killObject) BUILTIN_I(copyObject)
+// palette and text metrics
+BUILTIN_I(resetPalette) BUILTIN_I(setPaletteIndex) BUILTIN_I(textExtents)
 // files
 BUILTIN_I(load) BUILTIN_I(loadView) BUILTIN_I(saveView)
 
