@@ -7,6 +7,7 @@
 #include "driver/messages.h"
 #include "engine/engine.h"
 #include "engine/list.h"
+#include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "graphics/pixmap.h"
@@ -108,6 +109,7 @@ void app_exit(int code) {
     set_program_file(nullptr);
     WWWFree();
     image_free_default();
+    font_shutdown();
   }
   std::fflush(stdout);
   std::fflush(stderr);

@@ -34,6 +34,14 @@ static const char STOCK_FAMILY[] = "Liberation Sans";
 enum { STOCK_PIXELS = 11 };
 
 static FT_Library library;
+// A fontconfig configuration of our own, so that releasing it leaves any
+// other user of fontconfig in the process alone.
+static FcConfig *config;
+
+void font_shutdown() {
+  if (config) FcConfigDestroy(config);
+  config = nullptr;
+}
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.
 static const uint16_t cp1252[32] = {
@@ -65,13 +73,10 @@ static const char *stand_in(const char *family, int pitch) {
 
 static bool find_file(const char *family, bool bold, bool italic, int pitch, char **file,
                       int *index) {
-  // A configuration of our own, so that releasing it at exit leaves any
-  // other user of fontconfig in the process alone.
-  static FcConfig *config;
   if (!config) {
     config = FcInitLoadConfigAndFonts();
     if (!config) return false;
-    std::atexit([] { FcConfigDestroy(config); });
+    std::atexit(font_shutdown);
   }
   FcPattern *p = FcPatternCreate();
   if (!p) out_of_memory();

@@ -21,6 +21,9 @@ font_face *font_from_name(const char *name);
 font_face *font_device_default();
 font_face *font_variable();
 void font_release(font_face *f);    // stock faces stay
+// Releases fontconfig's configuration at the end of the process (faces
+// already made stay usable).
+void font_shutdown();
 
 bool font_is_stock(const font_face *f);
 int font_ascent(const font_face *f);
