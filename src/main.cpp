@@ -13,6 +13,8 @@
 #include "driver/settings.h"
 #include "engine/engine.h"
 #include "engine/list.h"
+#include "graphics/palette.h"
+#include "graphics/wdraw.h"
 #include "host/headless.h"
 #include "net/url.h"
 #include "parser/model.h"
@@ -118,6 +120,9 @@ int main(int argc, char **argv) {
   static headless_host h;
   h.show_status_texts = o.status;
   host_install(&h);
+  palette_init();
+  wdraw_init();
+  wdraw_resize(640, 400);   // the headless client window: the default picture size
 
   url_init();
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());

@@ -50,6 +50,8 @@ BUILTIN_I(brighterRGB) BUILTIN_I(darkerRGB) BUILTIN_I(pixelColor)
 BUILTIN_I(generateObject) BUILTIN_I(killObject) BUILTIN_I(copyObject)
 // images
 BUILTIN_I(imageExtents)
+// palette and text metrics
+BUILTIN_I(resetPalette) BUILTIN_I(setPaletteIndex) BUILTIN_I(textExtents)
 // files
 BUILTIN_I(load) BUILTIN_I(loadView) BUILTIN_I(saveView)
 BUILTIN_I(open) BUILTIN_I(write) BUILTIN_T(read) BUILTIN_I(getc) BUILTIN_I(putc)

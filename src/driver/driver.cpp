@@ -9,6 +9,7 @@
 #include "driver/messages.h"
 #include "engine/engine.h"
 #include "engine/list.h"
+#include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "graphics/pixmap.h"
@@ -112,6 +113,7 @@ void app_exit(int code) {
     error_stream_remove();
     temp_dir_remove();
     image_free_default();
+    font_shutdown();
   }
   std::fflush(stdout);
   std::fflush(stderr);

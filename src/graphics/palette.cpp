@@ -61,20 +61,20 @@ void palette_init() {
   palette_build();
 }
 
+// Distances and their minimum first (loops the compiler vectorises), then
+// the first index that has it.
 static uint8_t search(int r, int g, int b) {
-  int best = 0;
-  int best_d = 1 << 30;
+  int32_t d[256];
   for (int i = 0; i < 256; i++) {
     const palette_entry &e = logical_palette.entries[i];
-    int dr = e.red - r, dg = e.green - g, db = e.blue - b;
-    int d = dr * dr + dg * dg + db * db;
-    if (d < best_d) {
-      best_d = d;
-      best = i;
-      if (d == 0) break;
-    }
+    int32_t dr = e.red - r, dg = e.green - g, db = e.blue - b;
+    d[i] = dr * dr + dg * dg + db * db;
   }
-  return uint8_t(best);
+  int32_t least = d[0];
+  for (int i = 1; i < 256; i++) least = d[i] < least ? d[i] : least;
+  int i = 0;
+  while (d[i] != least) i++;
+  return uint8_t(i);
 }
 
 uint8_t palette_nearest(uint8_t red, uint8_t green, uint8_t blue) {

@@ -1,0 +1,29 @@
+// The extent of a graphic object: the rectangle the renderer redraws and
+// tests for visibility, from the object's kind, points, line width, fill,
+// picture size or text layout, and parent window.
+#pragma once
+
+#include <cstdint>
+
+struct text_layout;
+
+struct extent_rect {
+  int32_t x, y, w, h;
+};
+
+struct extent_input {
+  uint8_t kind;              // the item kind codes: 5 arc, 13 box, 42 image, ...
+  int32_t *points;           // x, y pairs; an image's p1 may be rewritten
+  int npoints;
+  bool inactive;             // an active attribute whose applied value is 0
+  bool has_linewidth;
+  int32_t linewidth;
+  bool filled;               // a fill attribute with a non-zero value
+  int32_t picture_w, picture_h;        // image objects
+  const text_layout *layout;           // textobj objects
+  const extent_rect *window;           // the parent window's extent, or none
+};
+
+// Updates `e`; an inactive object only gets width 0. Width and height may
+// come out negative. An unknown kind reports 4161 and leaves `e` alone.
+void object_extent(const extent_input *in, extent_rect *e);

@@ -1,0 +1,366 @@
+#include "graphics/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "graphics/pixmap.h"
+#include "graphics/raster_path.h"
+
+void dc_init(raster_dc *dc, pixmap *target) {
+  *dc = raster_dc{};
+  dc->target = target;
+  dc->pen.style = PS_NULL;
+  dc->brush.null = true;
+  dc->text_index = 255;
+}
+
+void dc_set_clip(raster_dc *dc, int x0, int y0, int x1, int y1) {
+  dc->clipped = true;
+  dc->clip_x0 = x0;
+  dc->clip_y0 = y0;
+  dc->clip_x1 = x1;
+  dc->clip_y1 = y1;
+}
+
+void dc_clear_clip(raster_dc *dc) { dc->clipped = false; }
+
+bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1) {
+  *x0 = 0;
+  *y0 = 0;
+  *x1 = dc->target->width;
+  *y1 = dc->target->height;
+  if (dc->clipped) {
+    *x0 = std::max(*x0, dc->clip_x0);
+    *y0 = std::max(*y0, dc->clip_y0);
+    *x1 = std::min(*x1, dc->clip_x1);
+    *y1 = std::min(*y1, dc->clip_y1);
+  }
+  return *x0 < *x1 && *y0 < *y1;
+}
+
+// The round footprint of a wide pen: a disc of diameter `width` centred on
+// the pixel, or on its top-left corner for an even width (the extra pixel
+// goes above and to the left).
+struct footprint {
+  int width = -1;
+  std::vector<int> lo, hi;
+};
+
+static const footprint &footprint_of(int width) {
+  static footprint f;
+  if (f.width == width) return f;
+  f.width = width;
+  f.lo.resize(size_t(width));
+  f.hi.resize(size_t(width));
+  double c = (width % 2 == 0) ? -0.5 : 0.0, r = width / 2.0;
+  int up = width / 2;
+  for (int k = 0; k < width; k++) {
+    double d = (k - up) - c;
+    double half = std::sqrt(std::max(0.0, r * r - d * d));
+    f.lo[size_t(k)] = int(std::ceil(c - half - 1e-9));
+    f.hi[size_t(k)] = int(std::floor(c + half + 1e-9));
+  }
+  return f;
+}
+
+bool stroke_begin(stroke *s, raster_dc *dc) {
+  *s = stroke{};
+  s->dc = dc;
+  if (dc->pen.style == PS_NULL) return false;
+  if (!dc_extent(dc, &s->ex0, &s->ey0, &s->ex1, &s->ey1)) return false;
+  int w = std::clamp(dc->pen.width, 1, int(PEN_MAX_WIDTH));
+  s->index = dc->pen.index;
+  s->wide = w > 1;
+  s->style = s->wide ? PS_SOLID : dc->pen.style;
+  s->up = w / 2;
+  s->rows = w;
+  if (s->wide) {
+    const footprint &f = footprint_of(w);
+    s->lo = f.lo.data();
+    s->hi = f.hi.data();
+  }
+  int reach = s->wide ? w : 0;
+  s->rx0 = int64_t(s->ex0) - reach;
+  s->ry0 = int64_t(s->ey0) - reach;
+  s->rx1 = int64_t(s->ex1) + reach;
+  s->ry1 = int64_t(s->ey1) + reach;
+  return true;
+}
+
+static bool pattern_on(int style, uint32_t ph) {
+  switch (style) {
+    case PS_DASH: return ph % 24 < 18;
+    case PS_DOT: return ph % 6 < 3;
+    case PS_DASHDOT: {
+      uint32_t p = ph % 24;
+      return p < 9 || (p >= 15 && p < 18);
+    }
+    default: return true;
+  }
+}
+
+void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (!dc_extent(dc, &x0, &y0, &x1, &y1) || y < y0 || y >= y1) return;
+  a = std::max<int64_t>(a, x0);
+  b = std::min<int64_t>(b, x1 - 1);
+  if (a > b) return;
+  std::memset(pixmap_at(dc->target, int(a), y), index, size_t(b - a + 1));
+}
+
+static void span(stroke *s, uint8_t *row, int64_t a, int64_t b) {
+  a = std::max<int64_t>(a, s->ex0);
+  b = std::min<int64_t>(b, s->ex1 - 1);
+  if (a <= b) std::memset(row + a, s->index, size_t(b - a + 1));
+}
+
+void stroke_put(stroke *s, int x, int y) {
+  if (!s->wide) {
+    if (!pattern_on(s->style, s->phase++)) return;
+    if (x >= s->ex0 && x < s->ex1 && y >= s->ey0 && y < s->ey1)
+      *pixmap_at(s->dc->target, x, y) = s->index;
+    return;
+  }
+  if (x < s->rx0 || x >= s->rx1 || y < s->ry0 || y >= s->ry1) {
+    s->have_prev = false;
+    return;
+  }
+  // Only what the previous footprint did not cover is written, so a wide
+  // pen costs its width per pixel rather than its area.
+  int64_t top = int64_t(y) - s->up;
+  int k0 = int(std::max<int64_t>(0, s->ey0 - top));
+  int k1 = int(std::min<int64_t>(s->rows, s->ey1 - top));
+  for (int k = k0; k < k1; k++) {
+    int yy = int(top + k);
+    uint8_t *row = pixmap_row(s->dc->target, yy);
+    int64_t a = int64_t(x) + s->lo[k], b = int64_t(x) + s->hi[k];
+    int64_t k2 = s->have_prev ? int64_t(yy) - s->py + s->up : -1;
+    if (k2 < 0 || k2 >= s->rows) {
+      span(s, row, a, b);
+      continue;
+    }
+    int64_t oa = int64_t(s->px) + s->lo[k2], ob = int64_t(s->px) + s->hi[k2];
+    if (ob < a || oa > b) {
+      span(s, row, a, b);
+      continue;
+    }
+    if (a < oa) span(s, row, a, oa - 1);
+    if (b > ob) span(s, row, ob + 1, b);
+  }
+  s->have_prev = true;
+  s->px = x;
+  s->py = y;
+}
+
+void stroke_skip(stroke *s, uint64_t n) {
+  if (n == 0) return;
+  s->phase += uint32_t(n);
+  s->have_prev = false;
+}
+
+static int64_t floor_div(__int128 a, int64_t b) {  // b > 0
+  __int128 q = a / b;
+  if ((a % b) < 0) q--;
+  return int64_t(q);
+}
+
+// The line steps along its major axis; the minor coordinate is the exact one
+// rounded to the nearest pixel, a half going to the smaller coordinate:
+// floor((2 d i + n - 1) / 2n), kept as quotient and remainder.
+void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
+  int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+  bool xmajor = std::llabs(dx) >= std::llabs(dy);
+  int64_t n = xmajor ? std::llabs(dx) : std::llabs(dy);
+  int64_t count = n + (last ? 1 : 0);
+  if (count == 0) return;
+  int64_t m0 = xmajor ? x0 : y0, q0 = xmajor ? y0 : x0;
+  int64_t d = xmajor ? dy : dx;
+  int sm = (xmajor ? dx : dy) < 0 ? -1 : 1;
+  int64_t lo = xmajor ? s->rx0 : s->ry0, hi = xmajor ? s->rx1 : s->ry1;
+  if (!s->wide) {
+    lo = xmajor ? s->ex0 : s->ey0;
+    hi = xmajor ? s->ex1 : s->ey1;
+  }
+  int64_t i_lo, i_hi;
+  if (sm > 0) {
+    i_lo = lo - m0;
+    i_hi = hi - m0;
+  } else {
+    i_lo = m0 - hi + 1;
+    i_hi = m0 - lo + 1;
+  }
+  i_lo = std::max<int64_t>(i_lo, 0);
+  i_hi = std::min<int64_t>(i_hi, count);
+  if (i_lo >= i_hi) {
+    stroke_skip(s, uint64_t(count));
+    return;
+  }
+  stroke_skip(s, uint64_t(i_lo));
+  int64_t den = 2 * std::max<int64_t>(n, 1);
+  __int128 num = __int128(2) * d * i_lo + (n > 0 ? n - 1 : 0);
+  int64_t q = floor_div(num, den);
+  int64_t r = int64_t(num - __int128(q) * den);
+  for (int64_t i = i_lo; i < i_hi; i++) {
+    int64_t m = m0 + sm * i, minor = q0 + q;
+    if (xmajor) stroke_put(s, int(m), int(minor));
+    else stroke_put(s, int(minor), int(m));
+    r += 2 * d;
+    if (r >= den) {
+      r -= den;
+      q++;
+    } else if (r < 0) {
+      r += den;
+      q--;
+    }
+  }
+  stroke_skip(s, uint64_t(count - i_hi));
+}
+
+void r_move_to(raster_dc *dc, int x, int y) {
+  dc->cur_x = x;
+  dc->cur_y = y;
+}
+
+void r_line_to(raster_dc *dc, int x, int y) {
+  stroke s;
+  if (stroke_begin(&s, dc)) line_path(&s, dc->cur_x, dc->cur_y, x, y, s.wide);
+  dc->cur_x = x;
+  dc->cur_y = y;
+}
+
+void r_set_pixel(raster_dc *dc, int x, int y, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  if (x >= x0 && x < x1 && y >= y0 && y < y1) *pixmap_at(dc->target, x, y) = index;
+}
+
+static void fill_rect(raster_dc *dc, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  t = std::max<int64_t>(t, y0);
+  b = std::min<int64_t>(b, y1);
+  for (int64_t y = t; y < b; y++) fill_span(dc, int(y), l, r - 1, index);
+}
+
+void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (l == r || t == b) return;
+  bool pen = dc->pen.style != PS_NULL;
+  if (!dc->brush.null) {
+    if (pen) fill_rect(dc, int64_t(l) + 1, int64_t(t) + 1, int64_t(r) - 1, int64_t(b) - 1, dc->brush.index);
+    else fill_rect(dc, l, t, int64_t(r) - 1, int64_t(b) - 1, dc->brush.index);
+  }
+  stroke s;
+  if (!stroke_begin(&s, dc)) return;
+  int R = r - 1, B = b - 1;
+  if (l == R || t == B) {  // one pixel wide or high: a single run
+    line_path(&s, R, t, l, B, true);
+    return;
+  }
+  // One pattern all the way round, from the top-right corner leftwards.
+  line_path(&s, R, t, l, t, false);
+  line_path(&s, l, t, l, B, false);
+  line_path(&s, l, B, R, B, false);
+  line_path(&s, R, B, R, t, s.wide);
+}
+
+// Even-odd fill: pixel (x, y) is set when the integer point is inside.
+static void fill_polygon(raster_dc *dc, const int *xy, int n, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  int ymin = xy[1], ymax = xy[1];
+  for (int i = 1; i < n; i++) {
+    ymin = std::min(ymin, xy[2 * i + 1]);
+    ymax = std::max(ymax, xy[2 * i + 1]);
+  }
+  std::vector<int64_t> cross;
+  for (int64_t y = std::max(ymin, y0); y < std::min<int64_t>(ymax, y1); y++) {
+    cross.clear();
+    for (int i = 0; i < n; i++) {
+      int j = (i + 1) % n;
+      int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+      if (ay == by) continue;
+      if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+      }
+      if (y < ay || y >= by) continue;
+      __int128 num = __int128(y - ay) * (bx - ax);
+      int64_t den = by - ay;
+      cross.push_back(ax - floor_div(-num, den));  // ax + ceil(num / den)
+    }
+    std::sort(cross.begin(), cross.end());
+    for (size_t k = 0; k + 1 < cross.size(); k += 2)
+      fill_span(dc, int(y), cross[k], cross[k + 1] - 1, index);
+  }
+}
+
+void r_polygon(raster_dc *dc, const int *xy, int npoints) {
+  if (npoints < 2) return;
+  if (!dc->brush.null) fill_polygon(dc, xy, npoints, dc->brush.index);
+  stroke s;
+  if (!stroke_begin(&s, dc)) return;
+  for (int i = 0; i < npoints; i++) {
+    int j = (i + 1) % npoints;
+    line_path(&s, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], s.wide);
+  }
+}
+
+// Ternary raster operations without a pattern: bit k of the operation's index
+// byte, k = 2 S + D, is the result for source bit S and destination bit D.
+static inline uint8_t rop_apply(uint8_t code, uint8_t s, uint8_t d) {
+  uint8_t out = 0;
+  if (code & 1) out |= uint8_t(~s & ~d);
+  if (code & 2) out |= uint8_t(~s & d);
+  if (code & 4) out |= uint8_t(s & ~d);
+  if (code & 8) out |= uint8_t(s & d);
+  return out;
+}
+
+void r_bit_blt(pixmap *dst, int x, int y, int w, int h, const pixmap *src, int sx, int sy,
+               uint32_t rop) {
+  if (!dst || !src) return;
+  int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy;
+  if (X < 0) { SX -= X; W += X; X = 0; }
+  if (Y < 0) { SY -= Y; H += Y; Y = 0; }
+  if (SX < 0) { X -= SX; W += SX; SX = 0; }
+  if (SY < 0) { Y -= SY; H += SY; SY = 0; }
+  W = std::min({W, dst->width - X, src->width - SX});
+  H = std::min({H, dst->height - Y, src->height - SY});
+  if (W <= 0 || H <= 0) return;
+  uint8_t code = uint8_t(rop >> 16);
+  // Rows of one pixmap copied onto itself go in the order that reads each
+  // source row before it is overwritten.
+  bool down = !(dst == src && Y > SY);
+  for (int64_t k = 0; k < H; k++) {
+    int64_t i = down ? k : H - 1 - k;
+    uint8_t *d = pixmap_at(dst, int(X), int(Y + i));
+    const uint8_t *s = pixmap_at(src, int(SX), int(SY + i));
+    switch (code) {
+      case 0xCC: std::memmove(d, s, size_t(W)); break;
+      case 0x88: for (int64_t j = 0; j < W; j++) d[j] &= s[j]; break;
+      case 0xEE: for (int64_t j = 0; j < W; j++) d[j] |= s[j]; break;
+      case 0x22: for (int64_t j = 0; j < W; j++) d[j] &= uint8_t(~s[j]); break;
+      default:
+        if (dst == src && X > SX) {
+          for (int64_t j = W - 1; j >= 0; j--) d[j] = rop_apply(code, s[j], d[j]);
+        } else {
+          for (int64_t j = 0; j < W; j++) d[j] = rop_apply(code, s[j], d[j]);
+        }
+    }
+  }
+}
+
+void r_pat_blt(pixmap *dst, int x, int y, int w, int h, uint32_t rop) {
+  if (!dst) return;
+  int64_t X0 = std::max<int64_t>(x, 0), Y0 = std::max<int64_t>(y, 0);
+  int64_t X1 = std::min<int64_t>(int64_t(x) + w, dst->width);
+  int64_t Y1 = std::min<int64_t>(int64_t(y) + h, dst->height);
+  if (X0 >= X1) return;
+  uint8_t v = rop == WHITENESS ? 255 : 0;
+  for (int64_t yy = Y0; yy < Y1; yy++)
+    std::memset(pixmap_at(dst, int(X0), int(yy)), v, size_t(X1 - X0));
+}

@@ -1,0 +1,197 @@
+// Arcs and pies: the ellipse inscribed in the box (normalised like
+// Rectangle's, so it touches the box's first and last columns and rows),
+// walked counter-clockwise on screen from the first ray to the second.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graphics/pixmap.h"
+#include "graphics/raster.h"
+#include "graphics/raster_path.h"
+
+namespace {
+
+// Angles are pseudo-angles in [0, 4): monotone in the true angle, a half
+// turn apart for opposite directions, and far cheaper than atan2.
+constexpr double TURN = 4.0;
+
+double pseudo_angle(double x, double y) {
+  double s = std::fabs(x) + std::fabs(y);
+  if (s == 0) return 0;
+  if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
+  return x < 0 ? 2 - y / s : 3 + x / s;
+}
+
+struct ring_pixel {
+  double angle;  // from the first ray, counter-clockwise, in [0, TURN)
+  int x, y;
+};
+
+// The ellipse in doubled coordinates: centre (cx2, cy2) / 2, half axes
+// a2 / 2 and b2 / 2.
+struct ellipse {
+  int64_t l, t, r, b;        // inclusive pixel box
+  int64_t cx2, cy2, a2, b2;
+  bool flat;                 // one pixel wide or high
+};
+
+ellipse make_ellipse(int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  ellipse e{};
+  e.l = l;
+  e.t = t;
+  e.r = int64_t(r) - 1;
+  e.b = int64_t(b) - 1;
+  e.cx2 = e.l + e.r;
+  e.cy2 = e.t + e.b;
+  e.a2 = e.r - e.l;
+  e.b2 = e.b - e.t;
+  e.flat = e.a2 == 0 || e.b2 == 0;
+  return e;
+}
+
+// The parametric angle of a point (doubled offsets from the centre); a point
+// at the centre counts as east.
+double param(const ellipse &e, double dx2, double dy2) {
+  double a = e.flat ? 1 : double(e.a2), b = e.flat ? 1 : double(e.b2);
+  return pseudo_angle(dx2 * b, -dy2 * a);
+}
+
+// Rounding away from the centre on an exact half keeps the ring symmetric.
+int64_t round_low(double v) { return int64_t(std::ceil(v - 0.5)); }
+int64_t round_high(double v) { return int64_t(std::floor(v + 0.5)); }
+
+// The ring's pixels: sampled by column where the curve is flatter than 45
+// degrees and by row where it is steeper. `lim` bounds the work for boxes far
+// larger than the clip (the dash phase then counts only pixels near it).
+void ring(const ellipse &e, const int64_t lim[4], std::vector<ring_pixel> &out) {
+  double a = e.a2 / 2.0, b = e.b2 / 2.0, cx = e.cx2 / 2.0, cy = e.cy2 / 2.0;
+  double diag = std::sqrt(a * a + b * b);
+  double xs = diag > 0 ? a * a / diag + 0.5 : 0, ys = diag > 0 ? b * b / diag + 0.5 : 0;
+  int64_t c0 = std::max<int64_t>({e.l, int64_t(std::floor(cx - xs)), lim[0]});
+  int64_t c1 = std::min<int64_t>({e.r, int64_t(std::ceil(cx + xs)), lim[2] - 1});
+  for (int64_t x = c0; x <= c1; x++) {
+    double u = a > 0 ? (x - cx) / a : 0;
+    double v = std::sqrt(std::max(0.0, 1 - u * u));
+    out.push_back({0, int(x), int(round_low(cy - b * v))});
+    out.push_back({0, int(x), int(round_high(cy + b * v))});
+  }
+  int64_t r0 = std::max<int64_t>({e.t, int64_t(std::floor(cy - ys)), lim[1]});
+  int64_t r1 = std::min<int64_t>({e.b, int64_t(std::ceil(cy + ys)), lim[3] - 1});
+  for (int64_t y = r0; y <= r1; y++) {
+    double w = b > 0 ? (y - cy) / b : 0;
+    double v = std::sqrt(std::max(0.0, 1 - w * w));
+    out.push_back({0, int(round_low(cx - a * v)), int(y)});
+    out.push_back({0, int(round_high(cx + a * v)), int(y)});
+  }
+}
+
+struct sweep {
+  double start, span;   // parametric, span 2 pi for the whole ellipse
+  double sx, sy, ex, ey; // ray vectors in parametric space
+  bool full;
+};
+
+sweep make_sweep(const ellipse &e, int xs, int ys, int xe, int ye) {
+  sweep w{};
+  double dxs = 2.0 * xs - e.cx2, dys = 2.0 * ys - e.cy2;
+  double dxe = 2.0 * xe - e.cx2, dye = 2.0 * ye - e.cy2;
+  if (dxs == 0 && dys == 0) dxs = 1;
+  if (dxe == 0 && dye == 0) dxe = 1;
+  // Equal rays (the same direction) give the whole ellipse.
+  w.full = dxs * dye - dys * dxe == 0 && dxs * dxe + dys * dye > 0;
+  w.start = param(e, dxs, dys);
+  double end = param(e, dxe, dye);
+  w.span = w.full ? TURN : std::fmod(end - w.start + TURN, TURN);
+  double a = e.flat ? 1 : double(e.a2), b = e.flat ? 1 : double(e.b2);
+  w.sx = dxs * b;
+  w.sy = -dys * a;
+  w.ex = dxe * b;
+  w.ey = -dye * a;
+  return w;
+}
+
+// The arc's pixels in the order of the curve.
+void arc_pixels(const ellipse &e, const sweep &w, const stroke &s, std::vector<ring_pixel> &px) {
+  int64_t lim[4] = {INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+  if (e.a2 + e.b2 > (int64_t(1) << 14)) {
+    lim[0] = s.rx0;
+    lim[1] = s.ry0;
+    lim[2] = s.rx1;
+    lim[3] = s.ry1;
+  }
+  ring(e, lim, px);
+  for (ring_pixel &p : px) {
+    double t = param(e, 2.0 * p.x - e.cx2, 2.0 * p.y - e.cy2);
+    p.angle = t < w.start ? t - w.start + TURN : t - w.start;
+  }
+  std::sort(px.begin(), px.end(), [](const ring_pixel &a, const ring_pixel &b) {
+    if (a.angle != b.angle) return a.angle < b.angle;
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  px.erase(std::unique(px.begin(), px.end(),
+                       [](const ring_pixel &a, const ring_pixel &b) { return a.x == b.x && a.y == b.y; }),
+           px.end());
+  if (!w.full)
+    px.erase(std::remove_if(px.begin(), px.end(),
+                            [&](const ring_pixel &p) { return p.angle > w.span + 1e-9; }),
+             px.end());
+}
+
+bool in_sweep(const sweep &w, double px, double py) {
+  if (w.full) return true;
+  double cs = w.sx * py - w.sy * px;   // start ray to point
+  double ce = px * w.ey - py * w.ex;   // point to end ray
+  if (w.span <= TURN / 2) return cs >= 0 && ce >= 0;
+  return !(cs < 0 && ce < 0);
+}
+
+void fill_pie(raster_dc *dc, const ellipse &e, const sweep &w, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  double a = e.a2 / 2.0, b = e.b2 / 2.0, cx = e.cx2 / 2.0, cy = e.cy2 / 2.0;
+  double pa = e.flat ? 1 : double(e.a2), pb = e.flat ? 1 : double(e.b2);
+  int64_t t = std::max<int64_t>(e.t, y0), bot = std::min<int64_t>(e.b, y1 - 1);
+  for (int64_t y = t; y <= bot; y++) {
+    double v = b > 0 ? (y - cy) / b : 0;
+    double half = a * std::sqrt(std::max(0.0, 1 - v * v));
+    int64_t xa = std::max<int64_t>(int64_t(std::ceil(cx - half - 1e-9)), x0);
+    int64_t xb = std::min<int64_t>(int64_t(std::floor(cx + half + 1e-9)), x1 - 1);
+    if (w.full) {
+      fill_span(dc, int(y), xa, xb, index);
+      continue;
+    }
+    double qy = -(2.0 * y - e.cy2) * pa;
+    uint8_t *row = pixmap_row(dc->target, int(y));
+    for (int64_t x = xa; x <= xb; x++)
+      if (in_sweep(w, (2.0 * x - e.cx2) * pb, qy)) row[x] = index;
+  }
+}
+
+void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
+                int ye) {
+  if (l == r || t == b) return;
+  ellipse e = make_ellipse(l, t, r, b);
+  sweep w = make_sweep(e, xs, ys, xe, ye);
+  if (pie && !dc->brush.null) fill_pie(dc, e, w, dc->brush.index);
+  stroke s;
+  if (!stroke_begin(&s, dc)) return;
+  std::vector<ring_pixel> px;
+  arc_pixels(e, w, s, px);
+  for (const ring_pixel &p : px) stroke_put(&s, p.x, p.y);
+  if (!pie || w.full || px.empty()) return;
+  int cx = int((e.cx2 - (e.cx2 & 1)) / 2), cy = int((e.cy2 - (e.cy2 & 1)) / 2);
+  line_path(&s, px.back().x, px.back().y, cx, cy, false);
+  line_path(&s, cx, cy, px.front().x, px.front().y, false);
+}
+
+}  // namespace
+
+void r_arc(raster_dc *dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  arc_or_pie(dc, false, l, t, r, b, xs, ys, xe, ye);
+}
+
+void r_pie(raster_dc *dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  arc_or_pie(dc, true, l, t, r, b, xs, ys, xe, ye);
+}

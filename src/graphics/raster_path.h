@@ -1,0 +1,33 @@
+// Inside the rasteriser: a stroke walks a pixel path in order and puts each
+// pixel with the pen (the dash pattern for one-pixel pens, a round footprint
+// for wide ones), cut to the clip rectangle.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/raster.h"
+
+struct stroke {
+  raster_dc *dc;
+  int style;
+  bool wide;
+  uint8_t index;
+  int up, rows;                   // footprint rows run from -up to rows - up - 1
+  const int *lo, *hi;             // footprint columns of each row (one cached
+                                  // table: one stroke at a time)
+  uint32_t phase;                 // pixels of the pattern gone by
+  bool have_prev;
+  int px, py;
+  int ex0, ey0, ex1, ey1;         // the clip cut to the pixmap
+  int64_t rx0, ry0, rx1, ry1;     // where a path pixel can still touch it
+};
+
+// False when nothing can be drawn (null pen or empty clip).
+bool stroke_begin(stroke *s, raster_dc *dc);
+void stroke_put(stroke *s, int x, int y);
+void stroke_skip(stroke *s, uint64_t n);
+// The pixels from (x0, y0) towards (x1, y1), the end point only when `last`.
+void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
+// The clip rectangle cut to the pixmap; false when empty.
+bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
+void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive

@@ -1,0 +1,380 @@
+#include "graphics/wdraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/memory.h"
+#include "driver/messages.h"
+#include "graphics/font.h"
+#include "graphics/palette.h"
+#include "graphics/pixmap.h"
+
+gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
+pixmap *shape_bitmap, *scratch_mask;
+
+static void wdraw_assert(bool ok, const char *expr) {
+  if (!ok) report(MSG_FATAL, format("Assertion failed: %s, file wdraw\n", expr));
+}
+
+static int sat(int64_t v) {
+  return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+static void make_pens(gc *g) {
+  uint8_t fg = palette_nearest_colorref(g->foreground);
+  g->pen = raster_pen{g->line_style, g->line_width, fg};
+  g->mask_pen = raster_pen{g->line_style, g->line_width, 255};
+  g->fg_brush = raster_brush{false, fg};
+  g->bg_brush = raster_brush{false, palette_nearest_colorref(g->background)};
+  g->mask_brush = raster_brush{false, 255};
+}
+
+static void set_region(gc *g, bool make) {
+  delete g->clip_region;
+  g->clip_region = nullptr;
+  if (!make) return;
+  g->clip_region = alloc_zeroed<rect_region>();
+  g->clip_region->x0 = g->clip_x;
+  g->clip_region->y0 = g->clip_y;
+  g->clip_region->x1 = sat(int64_t(g->clip_x) + g->clip_width);
+  g->clip_region->y1 = sat(int64_t(g->clip_y) + g->clip_height);
+}
+
+gc *gc_create(bool mask) {
+  gc *g = alloc_zeroed<gc>();
+  g->function = int(SRCCOPY);
+  g->foreground = palette_ref(mask ? 255 : 0);
+  g->background = palette_ref(mask ? 0 : 255);
+  g->line_width = 1;
+  g->line_style = PS_SOLID;
+  g->font_offset = 10;
+  g->fg_index = 255;
+  make_pens(g);
+  return g;
+}
+
+void gc_free(gc *g) {
+  if (!g) return;
+  set_region(g, false);
+  delete g;
+}
+
+void gc_copy(const gc *source, gc *target) {
+  rect_region *old = target->clip_region;
+  *target = *source;
+  target->clip_region = old;
+  set_region(target, target->clip_width != 0 && target->clip_height != 0);
+  make_pens(target);
+}
+
+void gc_set_function(gc *g, int code) { g->function = code; }
+
+void gc_set_foreground(gc *g, uint32_t colour) {
+  if (colour != g->foreground) {
+    g->foreground = colour;
+    make_pens(g);
+  }
+  // Kept in step even when the colour is unchanged: a fresh gc's index 255
+  // does not belong to its foreground.
+  g->fg_index = palette_nearest_colorref(colour);
+}
+
+void gc_set_fill_style(gc *g, int style) { g->fill_style = style; }
+void gc_set_stipple(gc *g, pixmap *p) { g->stipple = p; }
+void gc_set_tile(gc *g, pixmap *p) { g->tile = p; }
+
+void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h) {
+  g->clip_x = x;
+  g->clip_y = y;
+  g->clip_width = w;
+  g->clip_height = h;
+  set_region(g, true);
+}
+
+void gc_set_clip_mask(gc *g, pixmap *mask) { g->clip_mask = mask; }
+
+void gc_set_dashes(gc *g, int offset, const int *list, int count) {
+  int style = PS_SOLID;
+  if (count > 0 && list) {
+    if (list[0] == 1) style = PS_DASH;
+    else if (list[0] == 2) style = PS_DOT;
+    else if (list[0] == 3) style = PS_DASHDOT;
+  }
+  g->line_style = style;
+  make_pens(g);
+}
+
+void gc_set_line_attributes(gc *g, int width, int style, int cap, int join) {
+  g->line_width = width;
+  if (style == LINE_SOLID) g->line_style = PS_SOLID;
+  g->cap_style = cap;
+  g->join_style = join;
+  make_pens(g);
+}
+
+void gc_set_font(gc *g, font_face *f, int ascent) {
+  g->font_handle = f;
+  g->font_offset = ascent;
+}
+
+// Prepares the context a primitive draws on: the shape_bitmap's, or the
+// plain target's, with the mask pen, the index-255 brush for filled shapes,
+// and the gc's clip region.
+static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
+  pixmap *p = plain ? target : shape_bitmap;
+  if (!p || !target) return nullptr;
+  raster_dc *dc = p->dc;
+  dc->pen = g->mask_pen;
+  dc->brush = fill ? g->mask_brush : raster_brush{true, 0};
+  dc->text_index = 255;
+  if (!plain) {
+    // Exactly the area composite_shape visits and clears, so that the
+    // shape_bitmap is all zeros again afterwards whatever the target's size.
+    int64_t x1 = std::min<int64_t>(int64_t(g->clip_x) + g->clip_width, target->width);
+    int64_t y1 = std::min<int64_t>(int64_t(g->clip_y) + g->clip_height, target->height);
+    dc_set_clip(dc, std::max(g->clip_x, 0), std::max(g->clip_y, 0), int(x1), int(y1));
+  } else if (g->clip_region) {
+    dc_set_clip(dc, g->clip_region->x0, g->clip_region->y0, g->clip_region->x1, g->clip_region->y1);
+  } else {
+    dc_clear_clip(dc);
+  }
+  return dc;
+}
+
+static void end(pixmap *target, gc *g, raster_dc *dc, bool plain) {
+  dc->pen = raster_pen{PS_NULL, 1, 0};
+  dc->brush = raster_brush{true, 0};
+  if (!plain) composite_shape(target, g, g->clip_x, g->clip_y, g->clip_width, g->clip_height);
+}
+
+// The point in direction `angle` (1/64 degree) from the box centre, 1000
+// pixels out, truncated toward zero.
+static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) {
+  double t = -double(angle) * M_PI / 180.0 / 64.0;
+  *rx = sat(int64_t(x) + w / 2 + int64_t(std::trunc(1000 * std::cos(t))));
+  *ry = sat(int64_t(y) + h / 2 + int64_t(std::trunc(1000 * std::sin(t))));
+}
+
+static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int a1, int a2,
+                     bool plain) {
+  raster_dc *dc = begin(t, g, pie, plain);
+  if (!dc) return;
+  int64_t s = a1, e = a2;
+  int x1, y1, x2, y2;
+  if (e > 0) {
+    radial(x, y, w, h, s + e, &x1, &y1);
+    radial(x, y, w, h, s, &x2, &y2);
+  } else {
+    radial(x, y, w, h, s, &x1, &y1);
+    radial(x, y, w, h, s + e, &x2, &y2);
+  }
+  int r = sat(int64_t(x) + w), b = sat(int64_t(y) + h);
+  if (pie) r_pie(dc, x, y, r, b, x1, y1, x2, y2);
+  else r_arc(dc, x, y, r, b, x1, y1, x2, y2);
+  end(t, g, dc, plain);
+}
+
+void draw_arc(pixmap *t, gc *g, int x, int y, int w, int h, int a1, int a2, bool plain) {
+  arc_like(t, g, false, x, y, w, h, a1, a2, plain);
+}
+
+void draw_pie(pixmap *t, gc *g, int x, int y, int w, int h, int a1, int a2, bool plain) {
+  arc_like(t, g, true, x, y, w, h, a1, a2, plain);
+}
+
+static void rect_like(pixmap *t, gc *g, bool fill, int x, int y, int w, int h, bool plain) {
+  raster_dc *dc = begin(t, g, fill, plain);
+  if (!dc) return;
+  r_rectangle(dc, x, y, sat(int64_t(x) + w), sat(int64_t(y) + h));
+  end(t, g, dc, plain);
+}
+
+void draw_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
+  rect_like(t, g, false, x, y, w, h, plain);
+}
+
+void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
+  if (plain) wdraw_assert(g->clip_mask == nullptr, "gc->clip_mask == 0");
+  rect_like(t, g, true, x, y, w, h, plain);
+}
+
+void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
+  if (!t) return;
+  if (g->clip_region) {
+    const rect_region *r = g->clip_region;
+    if (x < r->x0 || x >= r->x1 || y < r->y0 || y >= r->y1) return;
+  }
+  if (x < 0 || y < 0 || x >= t->width || y >= t->height) return;
+  if (plain) {
+    *pixmap_at(t, x, y) = 255;
+    return;
+  }
+  if (g->clip_mask) {
+    const pixmap *m = g->clip_mask;
+    int64_t mx = int64_t(x) - g->clip_x, my = int64_t(y) - g->clip_y;
+    if (mx < 0 || my < 0 || mx >= m->width || my >= m->height) return;
+    if (!*pixmap_at(m, int(mx), int(my))) return;
+  }
+  *pixmap_at(t, x, y) = palette_nearest_colorref(g->foreground);
+}
+
+void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
+  if (npoints < 1) return;
+  raster_dc *dc = begin(t, g, false, plain);
+  if (!dc) return;
+  r_move_to(dc, xy[0], xy[1]);
+  for (int i = 1; i < npoints; i++) r_line_to(dc, xy[2 * i], xy[2 * i + 1]);
+  end(t, g, dc, plain);
+}
+
+void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
+  raster_dc *dc = begin(t, g, true, plain);
+  if (!dc) return;
+  r_polygon(dc, xy, npoints);
+  end(t, g, dc, plain);
+}
+
+void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain) {
+  raster_dc *dc = begin(t, g, true, plain);
+  if (!dc) return;
+  dc->font = g->font_handle;
+  r_text_out(dc, x, sat(int64_t(y) - g->font_offset), text, length);
+  dc->font = nullptr;
+  end(t, g, dc, plain);
+}
+
+static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,
+                       const uint8_t *__restrict m, int64_t n, uint8_t fg) {
+  for (int64_t j = 0; j < n; j++) {
+    uint8_t open = uint8_t(-uint8_t((s[j] != 0) & (m[j] != 0)));
+    d[j] = uint8_t((fg & open) | (d[j] & ~open));
+  }
+}
+
+// The clip mask and the tile are anchored at the clip rectangle's own
+// corner, also when the rectangle starts outside the target.
+void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
+  wdraw_assert(g->clip_mask != nullptr, "mask");
+  if (!target || !shape_bitmap || !g->clip_mask || target == shape_bitmap) return;
+  int64_t X = x, Y = y, W = w, H = h;
+  if (X < 0) { W += X; X = 0; }
+  if (Y < 0) { H += Y; Y = 0; }
+  W = std::min({W, target->width - X, shape_bitmap->width - X});
+  H = std::min({H, target->height - Y, shape_bitmap->height - Y});
+  if (W <= 0 || H <= 0) return;
+  const pixmap *m = g->clip_mask, *tile = g->tile;
+  if (tile && (tile->width <= 0 || tile->height <= 0)) tile = nullptr;
+  int64_t ox = X - x, oy = Y - y;   // offset of (X, Y) from the clip corner
+  int64_t Wm = std::clamp<int64_t>(m->width - ox, 0, W);   // columns the mask covers
+  const uint8_t fg = g->fg_index;
+  for (int64_t i = 0; i < H; i++) {
+    uint8_t *s = pixmap_at(shape_bitmap, int(X), int(Y + i));
+    uint8_t *d = pixmap_at(target, int(X), int(Y + i));
+    int64_t mi = oy + i;
+    if (mi < m->height && Wm > 0) {
+      const uint8_t *mm = pixmap_row(m, int(mi)) + ox;
+      if (!tile) {
+        if (m != target) put_colour(d, s, mm, Wm, fg);
+        else for (int64_t j = 0; j < Wm; j++) d[j] = (s[j] && mm[j]) ? fg : d[j];
+      } else {
+        const uint8_t *trow = pixmap_row(tile, int(mi % tile->height));
+        for (int64_t j = 0; j < Wm; j++)
+          if (s[j] && mm[j]) d[j] = trow[(ox + j) % tile->width];
+      }
+    }
+    std::memset(s, 0, size_t(W));   // the shape is all zeros again
+  }
+}
+
+void copy_area(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h, int tx,
+               int ty) {
+  r_bit_blt(target, tx, ty, w, h, source, sx, sy, uint32_t(g->function));
+}
+
+void copy_masked(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h,
+                 int tx, int ty) {
+  if (!g->clip_mask) {
+    copy_area(target, source, g, sx, sy, w, h, tx, ty);
+    return;
+  }
+  if (!target || !source) return;
+  const pixmap *m = g->clip_mask;
+  int64_t x0 = std::max<int64_t>({tx, g->clip_x, 0});
+  int64_t y0 = std::max<int64_t>({ty, g->clip_y, 0});
+  int64_t x1 = std::min<int64_t>({int64_t(tx) + w, int64_t(g->clip_x) + g->clip_width, target->width});
+  int64_t y1 = std::min<int64_t>({int64_t(ty) + h, int64_t(g->clip_y) + g->clip_height, target->height});
+  for (int64_t y = y0; y < y1; y++) {
+    int64_t syy = sy + (y - ty), my = y - g->clip_y;
+    if (syy < 0 || syy >= source->height || my < 0 || my >= m->height) continue;
+    uint8_t *d = pixmap_row(target, int(y));
+    const uint8_t *s = pixmap_row(source, int(syy));
+    const uint8_t *mr = pixmap_row(m, int(my));
+    for (int64_t x = x0; x < x1; x++) {
+      int64_t sxx = sx + (x - tx), mx = x - g->clip_x;
+      if (sxx < 0 || sxx >= source->width || mx < 0 || mx >= m->width) continue;
+      if (mr[mx]) d[x] = s[sxx];
+    }
+  }
+}
+
+void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h) {
+  if (!mask || !pattern || pattern->width <= 0 || pattern->height <= 0) return;
+  int W = std::min(w, mask->width), H = std::min(h, mask->height);
+  for (int i = 0; i < H; i++) {
+    uint8_t *d = pixmap_row(mask, i);
+    const uint8_t *p = pixmap_row(pattern, i % pattern->height);
+    for (int j = 0; j < W; j++) d[j] = p[j % pattern->width];
+  }
+}
+
+static void put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint8_t *export_dib(const pixmap *p, size_t *size) {
+  size_t bits = size_t(p->stride) * size_t(p->height);
+  size_t n = 40 + 1024 + bits;
+  uint8_t *d = static_cast<uint8_t *>(xmalloc(n));
+  put32(d, 40);
+  put32(d + 4, uint32_t(p->stride));
+  put32(d + 8, uint32_t(p->height));
+  d[12] = 1;   // planes
+  d[14] = 8;   // bits per pixel
+  put32(d + 20, uint32_t(bits));
+  put32(d + 32, 256);
+  std::memcpy(d + 40, color_table, 1024);
+  if (bits) std::memcpy(d + 1064, p->bits, bits);
+  if (size) *size = n;
+  return d;
+}
+
+void export_dib_free(uint8_t *dib) { std::free(dib); }
+
+void wdraw_init() {
+  template_gc = gc_create(false);
+  draw_gc = gc_create(false);
+  restore_gc = gc_create(false);
+  mask_template_gc = gc_create(true);
+  mask_gc = gc_create(true);
+}
+
+void wdraw_done() {
+  for (gc **g : {&template_gc, &draw_gc, &restore_gc, &mask_template_gc, &mask_gc}) {
+    gc_free(*g);
+    *g = nullptr;
+  }
+}
+
+void wdraw_resize(int width, int height) {
+  wdraw_release();
+  shape_bitmap = pixmap_create(width, height);
+  scratch_mask = pixmap_create(width, height);
+}
+
+void wdraw_release() {
+  pixmap_free(shape_bitmap);
+  pixmap_free(scratch_mask);
+  shape_bitmap = scratch_mask = nullptr;
+}

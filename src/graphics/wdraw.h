@@ -1,0 +1,89 @@
+// The drawing layer: graphics contexts in the manner of a window-system
+// client library over our rasteriser. A primitive on a pixmap target is drawn
+// in index 255 into the shape_bitmap and then composited into the target with
+// the gc's clip rectangle, clip mask, tile and colour; on a plain target (a
+// coverage mask) it is drawn directly in index 255.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/raster.h"
+
+struct pixmap;
+struct font_face;
+
+struct rect_region {
+  int x0, y0, x1, y1;
+};
+
+struct gc {
+  int function;                      // raster operation of the copies
+  uint32_t foreground, background;   // 0x01000000 + index, or 0x00BBGGRR
+  int line_width, line_style, cap_style, join_style;
+  int fill_style;                    // 0 solid, 1 tiled, 3 stippled (recorded)
+  pixmap *tile;
+  pixmap *stipple;
+  int font_offset;                   // from the text position to the glyph tops
+  int clip_x, clip_y, clip_width, clip_height;
+  rect_region *clip_region;
+  pixmap *clip_mask;                 // 0 blocks, 255 lets through
+  font_face *font_handle;
+  raster_pen pen, mask_pen;
+  raster_brush fg_brush, bg_brush, mask_brush;
+  uint8_t fg_index;
+};
+
+// Line styles of gc_set_line_attributes.
+enum { LINE_SOLID = 0, LINE_ON_OFF_DASH = 1, LINE_DOUBLE_DASH = 2 };
+
+inline uint32_t palette_ref(uint8_t index) { return 0x01000000u | index; }
+
+gc *gc_create(bool mask);
+void gc_free(gc *g);
+void gc_copy(const gc *source, gc *target);
+void gc_set_function(gc *g, int code);
+void gc_set_foreground(gc *g, uint32_t colour);
+void gc_set_fill_style(gc *g, int style);
+void gc_set_stipple(gc *g, pixmap *p);
+void gc_set_tile(gc *g, pixmap *p);
+void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h);
+void gc_set_clip_mask(gc *g, pixmap *mask);
+void gc_set_dashes(gc *g, int offset, const int *list, int count);
+void gc_set_line_attributes(gc *g, int width, int style, int cap, int join);
+void gc_set_font(gc *g, font_face *f, int ascent);
+
+// Primitives. `plain` draws straight into the target in index 255. Sizes are
+// those the platform calls take: the renderer passes w = p1.x - p0.x - 1 for
+// outlines (rectangle, arc) and w = p1.x - p0.x for filled shapes (rectangle,
+// pie), and the same for h. Angles are in 1/64 degree, counter-clockwise from
+// 3 o'clock.
+void draw_arc(pixmap *t, gc *g, int x, int y, int w, int h, int angle1, int angle2, bool plain = false);
+void draw_pie(pixmap *t, gc *g, int x, int y, int w, int h, int angle1, int angle2, bool plain = false);
+void draw_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain = false);
+void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain = false);
+void draw_point(pixmap *t, gc *g, int x, int y, bool plain = false);
+void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
+void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
+// Text whose baseline starts at (x, y).
+void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain = false);
+
+// Puts the shape drawn in the shape_bitmap into the target within (x, y, w, h)
+// and clears it there. The gc must have a clip mask.
+void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h);
+void copy_area(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h, int tx, int ty);
+void copy_masked(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h, int tx, int ty);
+void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h);
+
+// A packed device-independent bitmap (40-byte header, colour table, bits in
+// pixmap order) for printing; freed with export_dib_free.
+uint8_t *export_dib(const pixmap *p, size_t *size);
+void export_dib_free(uint8_t *dib);
+
+extern gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
+extern pixmap *shape_bitmap, *scratch_mask;
+
+void wdraw_init();                      // the five contexts
+void wdraw_done();
+void wdraw_resize(int width, int height);  // remakes shape_bitmap and scratch_mask, empty
+void wdraw_release();                   // frees both
