@@ -43,7 +43,7 @@ def parse_expect(path):
 
 
 def main():
-    player, folder = sys.argv[1], sys.argv[2]
+    player, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     only = sys.argv[3:]
     names = sorted(n[:-4] for n in os.listdir(folder) if n.endswith(".oxa"))
     if only:

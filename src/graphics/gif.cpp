@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "driver/errstream.h"
 #include "driver/memory.h"
 #include "driver/messages.h"
 #include "driver/settings.h"
@@ -40,7 +41,7 @@ struct gif_state {
   int sp;
 };
 
-void err(const char *text) { std::fputs(text, stderr); }
+void err(const char *text) { std::fputs(text, error_stream); }
 
 bool read_bytes(gif_state *g, void *buf, size_t n) {
   return std::fread(buf, 1, n, g->file) == n;
@@ -262,7 +263,7 @@ void gif_read(FILE *file, uint8_t *color_map, picture *result) {
   bool ok = !(buf[4] & 0x80) || read_color_map(g, 2 << (buf[4] & 7));
   if (ok && buf[6]) {
     double r = (buf[6] + 15) / 64.0;
-    std::fprintf(stderr, "Warning : non-square pixels in GIF-file (%c %f)\n",
+    std::fprintf(error_stream, "Warning : non-square pixels in GIF-file (%c %f)\n",
                  r < 1 ? 'x' : 'y', r < 1 ? 1 / r : r);
   }
 
@@ -270,7 +271,7 @@ void gif_read(FILE *file, uint8_t *color_map, picture *result) {
   int c = 0;
   while (ok && !found && (c = std::fgetc(file)) != EOF) {
     if (c == ';') {
-      std::fprintf(stderr, "Error: only %d image%s found in file\n", 0, "");
+      std::fprintf(error_stream, "Error: only %d image%s found in file\n", 0, "");
       break;
     }
     if (c == '!') {
@@ -284,7 +285,7 @@ void gif_read(FILE *file, uint8_t *color_map, picture *result) {
     }
     if (c != ',') {
       if (!setting("RedirectStderr"))
-        std::fprintf(stderr, "Warning: bogus character 0x%02x, ignoring\n", c);
+        std::fprintf(error_stream, "Warning: bogus character 0x%02x, ignoring\n", c);
       continue;
     }
     found = true;

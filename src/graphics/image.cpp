@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/errstream.h"
 #include "driver/memory.h"
 #include "driver/messages.h"
 #include "engine/list.h"
@@ -141,7 +142,7 @@ picture *image_load(const char *name) {
     } else if (ends_with(name, ".jpg")) {
       jpeg_read(f, p);
     } else if (std::strchr(name, '.')) {
-      std::fprintf(stderr, "Warning: Unknown extension for image %s.\nUsing default image\n",
+      std::fprintf(error_stream, "Warning: Unknown extension for image %s.\nUsing default image\n",
                    name);
     }
     std::fclose(f);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "driver/driver.h"
+#include "driver/errstream.h"
 #include "driver/memory.h"
 #include "graphics/image.h"
 #include "graphics/pixmap.h"
@@ -37,12 +38,11 @@ template <class F> int fuzz_picture(const uint8_t *data, size_t size, F read) {
   if (!size) return 0;
   std::FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (!f) return 0;
-  std::FILE *saved = stderr;
   static std::FILE *null = std::fopen("/dev/null", "w");
-  stderr = null;
+  error_stream = null;
   picture p{};
   read(f, &p);
-  stderr = saved;
+  error_stream = stderr;
   std::fclose(f);
   if (p.width > 0 && (p.pix->width != p.width || p.pix->height != p.height)) __builtin_trap();
   pixmap_free(p.pix);
