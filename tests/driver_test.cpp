@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "driver/driver.h"
@@ -91,6 +94,21 @@ TEST(Settings, ReadsIntegerKeysOfItsSection) {
   EXPECT_EQ(setting("Missing", 9), 9);
   settings_load("/nonexistent.ini");
   EXPECT_EQ(setting("AllowLocalAccess"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A signal only marks itself; the pump ends the process in order, with the
+// signal's number as the exit code.
+TEST(Player, TerminationSignalEndsThroughTheCleanup) {
+  temp_file f("int n;\nmain()\n{\n  while (1) n = n + 1;\n}\n");
+  std::string cmd = std::string("timeout --preserve-status -s TERM 1 ") + ORVANTA_BIN +
+                    " --headless --print-globals " + f.path + " >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 15);
 }
 
 }  // namespace
