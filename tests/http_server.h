@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "support.h"
+
 struct http_server {
   std::string root;
   pid_t pid = -1;
@@ -58,12 +60,7 @@ struct http_server {
   }
 
   // The request lines so far, one per request.
-  std::string log() const {
-    std::ifstream in(root + "/requests.log");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string log() const { return slurp(root + "/requests.log"); }
 
   int requests(const std::string &path) const {
     std::istringstream in(log());

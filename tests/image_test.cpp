@@ -506,13 +506,6 @@ TEST_F(Image, RemotePicturesComeThroughTheLoader) {
   run_state = 0;
 }
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string probe_path() {
   std::string bin = ORVANTA_BIN;
   return bin.substr(0, bin.rfind('/') + 1) + "image-probe";

@@ -156,12 +156,7 @@ struct nested_run : Player {
     return "int r;\nint after_call;\nint main()\n{\n  r = call(\"" + url + "\");\n"
            "  after_call = 1;\n}\n";
   }
-  std::string ran() {
-    std::ifstream in(work + "/ran.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string ran() { return slurp(work + "/ran.txt"); }
 };
 
 TEST_F(nested_run, CallRunsTheProgramAndTheCallerGoesOn) {

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string take(char *s) {

@@ -14,7 +14,7 @@ static std::string quote(const std::string &s) {
   return q + "'";
 }
 
-static std::string slurp(const std::string &path) {
+std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();

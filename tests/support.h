@@ -15,6 +15,9 @@ struct run_result {
 // Runs the headless player with `args` (the file name last) in `dir`.
 run_result run_player(const std::vector<std::string> &args, const std::string &dir = ".");
 
+// The whole contents of a file, or the empty text.
+std::string slurp(const std::string &path);
+
 // A file that is removed when the object goes.
 struct temp_file {
   std::string path;
