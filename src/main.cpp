@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
 
   memory_init();
   signals_install();
-  if (!o.headless)
+  if (!o.headless && !o.check)
     std::fputs("orvanta: this build has no window yet; running headless\n", stderr);
 
   static headless_host h;
