@@ -96,6 +96,15 @@ template <class T, class F> void list_free(T *r, F release) {
   }
 }
 
+// A whole list released at once: no record is unlinked from the others.
+template <class T, class F> void list_drop(T *r, F release) {
+  while (r) {
+    T *n = r->next;
+    release(r);
+    r = n;
+  }
+}
+
 // Idiom 1 without recursion: a copy in the same order, `copy` making each
 // record; a long list must not cost stack depth.
 template <class T, class F> T *list_copy(T *r, F copy) {
