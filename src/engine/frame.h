@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/action.h"
@@ -49,7 +48,15 @@ struct body_copy {
   action *body;
   std::vector<action *> actions;
   frame *actions_frame;       // the frame they point at now
-  std::vector<std::pair<void **, vdecl *>> slots;
+  // The slots by declaration, with the binding they hold: a declaration
+  // whose binding is the one of the last call (run-time variables come from
+  // a free list too) costs one comparison.
+  struct slot_group {
+    vdecl *decl;
+    void *bound;
+    std::vector<void **> slots;
+  };
+  std::vector<slot_group> slots;
   bool reusable;
   bool by_reference;          // the function has a by-reference parameter
 };

@@ -22,7 +22,14 @@ static void not_reusable() {
 }
 
 static void note_slot(void **slot, vdecl *d) {
-  if (collecting) collecting->slots.emplace_back(slot, d);
+  if (!collecting) return;
+  for (auto &g : collecting->slots)
+    if (g.decl == d) {
+      // Slots of one declaration hold one binding, or the copy is not kept.
+      if (g.bound != *slot) collecting->reusable = false;
+      return g.slots.push_back(slot);
+    }
+  collecting->slots.push_back({d, *slot, {slot}});
 }
 
 static op *literal(uint8_t vt, int16_t line) {
@@ -393,9 +400,12 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
   if (c->by_reference)
     for (formal *fm = fn->formals; fm; fm = fm->next)
       if (fm->decl && fm->decl->elem_binding) return false;
-  for (auto &[slot, d] : c->slots) {
-    if (!d->binding) return false;
-    *slot = d->binding;
+  for (auto &g : c->slots) {
+    void *b = g.decl->binding;
+    if (!b) return false;
+    if (b == g.bound) continue;
+    for (void **slot : g.slots) *slot = b;
+    g.bound = b;
   }
   // Frames come from a free list, so the next call often gets the same one.
   if (c->actions_frame != f) {
@@ -496,8 +506,10 @@ void frame_locals_free(frame *f) {
   if (!sentinel) return;
   vinst *v = sentinel->next;
   remove_at(sentinel);
+  // The sentinel last: the next call takes it back first and its variables
+  // then get the records these had, so a spare body's slots stay bound.
+  list_drop(v, vinst_free);
   delete sentinel;
-  list_free(v, vinst_free);
 }
 
 void frame_end(frame *f) {
@@ -511,7 +523,7 @@ void frame_end(frame *f) {
       d->binding = static_cast<vinst *>(h->held);
       d->elem_binding = h->held_elem;
     }
-  list_free(f->saved_bindings, [](holding *x) { delete x; });
+  list_drop(f->saved_bindings, [](holding *x) { delete x; });
   f->saved_bindings = f->saved_last = nullptr;
 }
 

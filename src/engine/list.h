@@ -21,20 +21,24 @@ template <class T> int init_list(T *r) {
 
 template <class T> int place_prev(T *anchor, T *r) {
   if (!anchor) return list_null_anchor(4324), 1;
-  r->prev = anchor->prev;
+  T *p = anchor->prev;
+  r->prev = p;
   r->next = anchor;
   anchor->prev = r;
-  if (r->prev) r->prev->next = r;
+  if (p) p->next = r;
   r->listid = LISTID_ON;
   return 0;
 }
 
 template <class T> int place_next(T *anchor, T *r) {
   if (!anchor) return list_null_anchor(4326), 1;
-  r->next = anchor->next;
+  // The neighbour is read once: reading it back through `r` would wait for
+  // the store just made.
+  T *n = anchor->next;
+  r->next = n;
   r->prev = anchor;
   anchor->next = r;
-  if (r->next) r->next->prev = r;
+  if (n) n->prev = r;
   r->listid = LISTID_ON;
   return 0;
 }
@@ -91,6 +95,15 @@ template <class T, class F> void list_free(T *r, F release) {
   while (r) {
     T *n = r->next;
     remove_at(r);
+    release(r);
+    r = n;
+  }
+}
+
+// A whole list released at once: no record is unlinked from the others.
+template <class T, class F> void list_drop(T *r, F release) {
+  while (r) {
+    T *n = r->next;
     release(r);
     r = n;
   }
