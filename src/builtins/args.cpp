@@ -109,6 +109,15 @@ int args_done(expr_item *cursor, int count, const char *fn) {
   return 0;
 }
 
+int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
+                      int (*work)(const char *)) {
+  char *t = arg_text(&args, 1, name);
+  args_done(args, 1, name);
+  int32_t r = t ? work(t) : missing;
+  std::free(t);
+  return r;
+}
+
 // The slot a store writes: the variable's value, or the addressed element.
 // `v` is the variable to mark (also when the addressing failed).
 static void *store_slot(expr_item *item, uint8_t scalar_flag, vinst **v) {

@@ -185,20 +185,10 @@ int32_t bi_putc(expr_item *a) {
 }
 
 int32_t bi_save(expr_item *a) {
-  char *name = arg_text(&a, 1, "save");
-  args_done(a, 1, "save");
-  if (name) file_save(name);
-  std::free(name);
-  return 1;
+  return with_text_arg(a, "save", 1, [](const char *name) { return file_save(name), 1; });
 }
 
-int32_t bi_isLegalDir(expr_item *a) {
-  char *path = arg_text(&a, 1, "isLegalDir");
-  args_done(a, 1, "isLegalDir");
-  int32_t r = path ? dir_is_legal(path) : 0;
-  std::free(path);
-  return r;
-}
+int32_t bi_isLegalDir(expr_item *a) { return with_text_arg(a, "isLegalDir", 0, dir_is_legal); }
 
 // The array's storage and element count are replaced by the names.
 int32_t bi_getDirectory(expr_item *a) {
@@ -222,13 +212,7 @@ int32_t bi_getDirectory(expr_item *a) {
   return n;
 }
 
-int32_t bi_changeDir(expr_item *a) {
-  char *path = arg_text(&a, 1, "changeDir");
-  args_done(a, 1, "changeDir");
-  int32_t r = path ? dir_change(path) : 0;
-  std::free(path);
-  return r;
-}
+int32_t bi_changeDir(expr_item *a) { return with_text_arg(a, "changeDir", 0, dir_change); }
 
 int32_t bi_load(expr_item *a) {
   std::free(arg_text(&a, 1, "load"));

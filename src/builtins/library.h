@@ -15,6 +15,11 @@ vinst *arg_array_var(const expr_item *item);
 // The variable behind a scalar or element argument (flag 9 to 11, 17 to 19).
 vinst *arg_var(const expr_item *item);
 
+// The built-ins that take one text and nothing else: `work`'s result, or
+// `missing` when the text is missing.
+int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
+                      int (*work)(const char *));
+
 // The process-wide generator of the platform's runtime library.
 void random_seed(uint32_t seed);
 int32_t random_draw();                 // 0 to 32767
