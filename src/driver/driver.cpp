@@ -19,7 +19,7 @@
 #include "parser/model.h"
 #include "parser/parser.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ORVANTA_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -117,7 +117,7 @@ void app_exit(int code) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ORVANTA_ASAN
   // _Exit skips the leak check that a normal exit would run.
   __lsan_do_leak_check();
 #endif

@@ -11,14 +11,6 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANTA_NO_POOLS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANTA_NO_POOLS 1
-#endif
-#endif
-
 template <class T> struct record_pool {
   static inline void *spare;
   static void *take() {
@@ -42,14 +34,14 @@ void *zero_fill(void *p, std::size_t n);
 
 // A zero-filled record of a pooled type, for the hottest allocations.
 template <class T> T *pool_zeroed() {
-#ifdef ORVANTA_NO_POOLS
+#ifdef ORVANTA_ASAN
   return new T{};
 #else
   return ::new (zero_fill(record_pool<T>::take(), sizeof(T))) T;
 #endif
 }
 
-#ifdef ORVANTA_NO_POOLS
+#ifdef ORVANTA_ASAN
 #define POOLED(T)
 #else
 #define POOLED(T)                                                  \
