@@ -25,12 +25,13 @@ size_t call_stack_limit;
 
 static char *stack_base;   // frame address of the outermost sim_run
 
-static void budget_spent() { run_state |= RS_EXIT; }
-
-// The pump and the statement budget, between two statements.
+// The pump between two statements; the budget is spent on its slow path,
+// so the fast path stays one countdown.
 static inline void between_statements() {
-  if (--statements_left == 0) budget_spent();
-  pump_messages();
+  if (--pump_countdown > 0) return;
+  if (statements_left <= PUMP_PERIOD) run_state |= RS_EXIT;
+  else statements_left -= PUMP_PERIOD;
+  pump_slow();
 }
 
 static void object_use(act *use) {

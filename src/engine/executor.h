@@ -13,9 +13,9 @@ struct sim_instance;
 void simulate(action *list);
 void call_function(fdecl *fn, expr_item *args);
 
-// Statements a run may still execute; when it reaches 0 the program stops
-// as through `exit`. Practically unbounded unless a caller (the fuzz
-// target) sets it.
+// Statements a run may still execute, counted in whole pump periods; when
+// it runs out the program stops as through `exit`. Practically unbounded
+// unless a caller (the fuzz target) sets it.
 extern uint64_t statements_left;
 
 // Bytes of stack the nested calls of a run may use before the run stops

@@ -11,7 +11,7 @@ int32_t pump_countdown = 1;
 void (*idle_hook)();
 volatile int pending_signal;
 
-enum { PUMP_STATEMENTS = 256, PUMP_MS = 4 };
+enum { PUMP_MS = 4 };
 
 void host_install(host *h) { current = h; }
 host *the_host() { return current; }
@@ -43,7 +43,7 @@ void pump_now() {
 
 void pump_slow() {
   static uint32_t last;
-  pump_countdown = PUMP_STATEMENTS;
+  pump_countdown = PUMP_PERIOD;
   check_signal();
   uint32_t now = host_tick();
   if (now - last < PUMP_MS) return;

@@ -39,16 +39,14 @@ void show_status(const char *text);
 void show_location(const char *url);
 uint32_t host_tick();
 
-// The executor's pump, run between two statements. Its fast path is a
-// countdown; the slow path looks at the clock and dispatches at most every
-// few milliseconds, lets background transfers progress and acts on a
-// signal that arrived.
+// The executor's pump, run between two statements. Its fast path is the
+// executor counting `pump_countdown` down; at 0 it calls pump_slow, which
+// looks at the clock and dispatches at most every few milliseconds, lets
+// background transfers progress and acts on a signal that arrived.
+enum { PUMP_PERIOD = 256 };   // statements between two looks at the clock
 extern int32_t pump_countdown;
 void pump_slow();
-inline void pump_messages() {
-  if (--pump_countdown <= 0) pump_slow();
-}
-// The same without the countdown: for loops that wait (wait, sync, transfers).
+// The pump without the countdown: for loops that wait (wait, sync, transfers).
 void pump_now();
 
 // Called from pump_slow and pump_now (the network loader's pollURLs).
