@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "builtins/format.h"
-#include "driver/memory.h"
+#include "base/memory.h"
 
 namespace {
 

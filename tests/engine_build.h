@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/list.h"

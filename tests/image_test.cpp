@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "driver/driver.h"
-#include "driver/tempfile.h"
+#include "base/tempfile.h"
 #include "engine/list.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/op.h"
 #include "parser/lexer.h"
 #include "support.h"

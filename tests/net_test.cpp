@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "driver/driver.h"
-#include "driver/settings.h"
-#include "driver/tempfile.h"
+#include "base/settings.h"
+#include "base/tempfile.h"
 #include "http_server.h"
 #include "net/url.h"
 #include "support.h"

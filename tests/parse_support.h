@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "engine/action.h"
 #include "engine/operators.h"
 #include "graphics/objects.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "builtins/library.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/vinst.h"
 

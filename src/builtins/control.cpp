@@ -4,14 +4,14 @@
 
 #include "builtins/library.h"
 #include "driver/driver.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
 #include "engine/operators.h"
 #include "engine/release.h"
 #include "engine/vinst.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "parser/model.h"
 #include "parser/parser.h"
 

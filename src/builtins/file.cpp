@@ -15,9 +15,9 @@
 
 #include "builtins/library.h"
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "engine/vinst.h"
 #include "net/url.h"
 #include "parser/model.h"

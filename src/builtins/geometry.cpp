@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "builtins/library.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/operators.h"
 
 namespace {

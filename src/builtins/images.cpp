@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "builtins/library.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/op.h"
 #include "graphics/image.h"
 

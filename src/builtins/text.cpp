@@ -7,8 +7,8 @@
 
 #include "builtins/format.h"
 #include "builtins/library.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/vinst.h"
 

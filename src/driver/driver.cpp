@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/errstream.h"
-#include "driver/memory.h"
-#include "driver/tempfile.h"
-#include "driver/messages.h"
+#include "base/errstream.h"
+#include "base/memory.h"
+#include "base/tempfile.h"
+#include "base/messages.h"
 #include "engine/engine.h"
 #include "engine/list.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "graphics/pixmap.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
 #include "parser/model.h"
@@ -23,7 +23,6 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-uint32_t run_state;
 sim_instance *current_sim;
 void (*exit_hook)();
 

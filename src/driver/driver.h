@@ -1,22 +1,13 @@
-// The program driver: the run-state word, the stack of program instances,
+// The program driver: the stack of program instances,
 // the load-parse-run cycle with Reload, and the orderly end of the process.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "base/run_state.h"
+
 struct sim_instance;
-
-enum : uint32_t {
-  RS_ERROR = 0x01,
-  RS_RELOAD = 0x02,
-  RS_RESTART = 0x04,
-  RS_EXIT = 0x20,
-  RS_QUIT = 0x40,
-  RS_STOP_MASK = 0x25,
-};
-
-extern uint32_t run_state;
 
 void set_program_file(char *name);   // takes the heap string over
 const char *get_program_file();

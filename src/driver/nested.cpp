@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "graphics/pixmap.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "net/url.h"
 #include "parser/model.h"
 

@@ -7,8 +7,8 @@
 
 #include "builtins/builtins.h"
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
 #include "engine/operators.h"

@@ -8,8 +8,8 @@
 
 #include "builtins/builtins.h"
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/engine.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
@@ -17,7 +17,7 @@
 #include "engine/operators.h"
 #include "engine/release.h"
 #include "engine/vinst.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "parser/model.h"
 
 uint64_t statements_left = UINT64_MAX;

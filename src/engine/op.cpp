@@ -1,5 +1,5 @@
 // valtype: the value type of an expression record, by its kind code.
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "engine/op.h"
 
 uint8_t valtype(op *o) {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 int32_t f2i(double d) {
   if (!(d > -2147483649.0 && d < 2147483648.0)) return INT_MIN;

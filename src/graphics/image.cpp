@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "driver/driver.h"
-#include "driver/errstream.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/errstream.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "graphics/gif.h"
 #include "graphics/jpeg.h"
 #include "graphics/pixmap.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "net/url.h"
 #include "parser/model.h"
 

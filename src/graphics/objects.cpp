@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/action.h"
 #include "engine/list.h"
 #include "engine/release.h"

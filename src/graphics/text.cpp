@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "graphics/font.h"
 

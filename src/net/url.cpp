@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "driver/tempfile.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/tempfile.h"
 #include "engine/list.h"
-#include "host/host.h"
+#include "base/host.h"
 
 struct url_entry;
 

@@ -2,8 +2,8 @@
 // named constants.
 #include <cstdlib>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "engine/release.h"
 #include "parser/discard.h"

@@ -1,8 +1,8 @@
 // The expression parser: eleven precedence levels of recursive descent,
 // operands, argument and index lists.
 #include "builtins/builtins.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "engine/operators.h"
 #include "engine/release.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "engine/release.h"
 #include "parser/discard.h"

@@ -1,7 +1,7 @@
 // Statements: lists, single statements, assignments and calls, and the
 // control statements if, while, for and switch.
-#include "driver/memory.h"
-#include "driver/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "engine/list.h"
 #include "engine/operators.h"
 #include "engine/release.h"

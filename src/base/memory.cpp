@@ -1,10 +1,10 @@
-#include "driver/memory.h"
+#include "base/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 void out_of_memory() {
   static bool inside;

@@ -1,4 +1,4 @@
-#include "host/headless.h"
+#include "base/headless.h"
 
 #include <chrono>
 #include <cstdio>

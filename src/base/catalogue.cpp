@@ -1,5 +1,5 @@
 // The message catalogue: numbered texts, each a printf format.
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace {
 struct entry {

@@ -1,11 +1,11 @@
-#include "driver/tempfile.h"
+#include "base/tempfile.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 
 static char *dir;
 

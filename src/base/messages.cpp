@@ -1,4 +1,4 @@
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "driver/driver.h"
 #include "engine/op.h"
-#include "host/host.h"
+#include "base/host.h"
 #include "parser/lexer.h"
 
 enum { POOL_SIZE = 1024, POOL_WRAP = 768, MSG_MAX = 256 };

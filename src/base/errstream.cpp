@@ -1,10 +1,10 @@
-#include "driver/errstream.h"
+#include "base/errstream.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "driver/tempfile.h"
+#include "base/tempfile.h"
 
 FILE *error_stream = stderr;
 static char *file_name;

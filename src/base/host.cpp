@@ -1,4 +1,4 @@
-#include "host/host.h"
+#include "base/host.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // status and location texts too when asked for, and the pump does nothing.
 #pragma once
 
-#include "host/host.h"
+#include "base/host.h"
 
 struct headless_host : host {
   bool show_status_texts = false;

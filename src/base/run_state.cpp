@@ -1,0 +1,3 @@
+#include "base/run_state.h"
+
+uint32_t run_state;
