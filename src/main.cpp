@@ -133,6 +133,9 @@ int main(int argc, char **argv) {
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;
   run_state = 0;
+  // Relative URLs of the program name files beside it, not beside whatever
+  // it happens to load first.
+  setBaseURL(o.file, 0);
   set_program_file(xstrdup(o.file));
   int opened = run_program_file();
   if (opened == 0) dump_globals();
