@@ -13,6 +13,7 @@ struct headless_host : host {
   // Delivers the scripted events due by `now` and returns the tick at which
   // the next one is due, or SCRIPT_END.
   uint32_t (*script)(uint32_t now) = nullptr;
+  int pointer_x = 0, pointer_y = 0;   // moved by the script and setCursorPos
 
   void message_box(const char *caption, const char *text) override;
   void status(const char *text) override;
@@ -21,4 +22,6 @@ struct headless_host : host {
   void wait_message() override;
   void wait_until(uint32_t until) override;
   uint32_t tick() override;
+  void pointer(int *x, int *y) override { *x = pointer_x, *y = pointer_y; }
+  void move_pointer(int x, int y) override { pointer_x = x, pointer_y = y; }
 };
