@@ -41,8 +41,7 @@ sim_instance *sim_create(int width, int height, int32_t default_color) {
   s->draw_buf = pixmap_create(width, height);
   s->back_buf = pixmap_create(width, height);
   s->default_color = default_color;
-  s->levels = alloc_zeroed<level>();
-  init_list(s->levels);
+  s->levels = level_list_new();
   if (current_sim) place_prev(current_sim, s);
   else init_list(s);
   current_sim = s;
@@ -50,10 +49,7 @@ sim_instance *sim_create(int width, int height, int32_t default_color) {
 }
 
 static void free_levels(sim_instance *s) {
-  list_free(s->levels, [](level *l) {
-    std::free(l->mask);
-    delete l;
-  });
+  level_list_free(s->levels);
   s->levels = nullptr;
 }
 

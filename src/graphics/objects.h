@@ -9,7 +9,7 @@
 #include "engine/op.h"
 
 struct frame;
-struct level;
+struct level_node;
 struct region;
 struct action;
 struct aparam;
@@ -68,7 +68,7 @@ struct nattr {
   } value;
   union {
     int32_t i;
-    struct level *level;
+    struct level_node *level;
     const void *dash;     // dash_table entry
     const void *texture;  // texture_table entry
     void *image;
@@ -104,7 +104,7 @@ struct typwin {
   nattr *active, *savebackground, *level;
   gobject *objects;        // second link set
   inputarea *inputareas;   // first link set in declarations
-  struct level *levels;    // live only
+  struct level_node *levels;  // live only: the window's own level list
 };
 
 struct gobject {
@@ -193,6 +193,7 @@ struct obj_arg {
   char *name;
   void *value;          // op, first point_item, first translation_entry or aparam
   int32_t npoints;
+  uint8_t borrowed;     // run-time copies share the statement's value
 };
 
 // Declarations (is_decl 1), allocated zeroed.
