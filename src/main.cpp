@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/script.h"
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/messages.h"
@@ -34,13 +35,14 @@ struct options {
   bool check = false;
   bool virtual_time = false;
   const char *timeout = nullptr;
+  const char *events = nullptr;
   const char *settings = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
-    "               [--virtual-time] [--timeout S] FILE.oxa\n"
+    "               [--virtual-time] [--timeout S] [--events FILE] FILE.oxa\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -52,6 +54,7 @@ const char usage[] =
     "                    waits (and 1 ms per 100000 statements)\n"
     "  --timeout S       stop as when the window is closed after S seconds of\n"
     "                    program time\n"
+    "  --events FILE     feed the scripted input of FILE (see the README)\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -91,6 +94,9 @@ int parse_args(int argc, char **argv, options &o) {
       if (++i == argc) return bad_usage("--timeout needs a number of seconds", nullptr);
       if (timeout_ms(argv[i]) < 0) return bad_usage("bad number of seconds: ", argv[i]);
       o.timeout = argv[i];
+    } else if (!std::strcmp(a, "--events")) {
+      if (++i == argc) return bad_usage("--events needs a file name", nullptr);
+      o.events = argv[i];
     } else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
@@ -99,6 +105,13 @@ int parse_args(int argc, char **argv, options &o) {
     else o.file = a;
   }
   if (!o.file) return bad_usage("no program file given", nullptr);
+  if (o.events && !o.check) {
+    std::string why;
+    if (!script_load(o.events, &why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+  }
   return -1;
 }
 
@@ -140,6 +153,7 @@ int main(int argc, char **argv) {
 
   static headless_host h;
   h.show_status_texts = o.status;
+  if (o.events) h.script = script_feed;
   host_install(&h);
   host_tick();   // program time starts with the player
   if (o.virtual_time) clock_make_virtual();

@@ -8,7 +8,7 @@
 #include "base/run_state.h"
 #include "builtins/library.h"
 #include "graphics/events.h"
-#include "graphics/input.h"
+#include "engine/input.h"
 #include "parser/model.h"
 
 // Returns once an event was queued, or at once when the program must stop

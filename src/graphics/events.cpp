@@ -45,7 +45,7 @@ void ev_button(int button, bool down, int x, int y) {
 }
 
 void ev_key(int32_t key, bool down) {
-  uint32_t bit = key == KEY_SHIFT ? SHIFT_MASK : key == KEY_CONTROL ? CTRL_MASK : 0;
+  uint32_t bit = key == KEY_SHIFT ? SHIFT_MASK : key == KEY_CONTROL ? CTRL_MASK : 0u;
   if (!down) {
     modifier_state &= ~bit;
     return;
