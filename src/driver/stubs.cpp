@@ -10,10 +10,5 @@
 
 // The graphics side of the engine's frames and statements.
 #include "engine/frame.h"
-void item_create(action *, frame *) {}
-void frame_items_end(frame *) {}
-void frame_items_free(frame *) {}
-void object_bind_args(frame *, act *) {}
-op *aparam_bound(aparam *) { return nullptr; }
 void input_events_reset(sim_instance *) {}
 int current_key_char() { return -1; }
