@@ -56,11 +56,13 @@ static void free_levels(sim_instance *s) {
 void sim_dispose() {
   sim_instance *s = current_sim;
   if (!s) return;
-  free_levels(s);
+  // The live items leave their level nodes as they are freed with the
+  // program model, so the nodes go after it.
   image_release_owner(s);
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
+  free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);
   current_sim = s->next;

@@ -67,6 +67,3 @@ void input_dispatch(sim_instance *s) {
     delete e;
   }
 }
-
-// Stand-in until the live items' attribute phase lands; theirs replaces it.
-[[gnu::weak]] void attr_phase(uint8_t) {}

@@ -18,7 +18,8 @@ static void items_free(expr_item *it) {
 
 static void obj_args_free(obj_arg *a) {
   list_free(a, [](obj_arg *x) {
-    if (x->kind == 1) op_free(static_cast<op *>(x->value));
+    if (x->borrowed) {
+    } else if (x->kind == 1) op_free(static_cast<op *>(x->value));
     else if (!x->from_param) parsed_value_free(x->kind == 2 ? 83 : 66, 0, x->value);
     std::free(x->name);
     delete x;
@@ -45,6 +46,12 @@ void op_free(op *o) {
       delete r;
     } else if (f >= 33 && f <= 39) act_free(static_cast<act *>(o->left.p));
     else if (f >= 65 && f <= 67) left = o->left.o;
+    else if (f == K_APARAM && o->type == DO_VINST && o->left.p) {
+      auto *pl = static_cast<point_list_ref *>(o->left.p);
+      for (int32_t i = 0; i < 2 * pl->npoints; i++) op_free(pl->pairs[i]);
+      std::free(pl->pairs);
+      delete pl;
+    }
     op_free(o->right);
     delete o;
     o = left;

@@ -125,8 +125,21 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
   return v;
 }
 
+// The attributes that still read a variable being freed forget it.
+static void watchers_drop(vinst *v) {
+  for (watcher *w = v->dependents; w;) {
+    watcher *n = w->next;
+    for (dependency *d = w->attr ? w->attr->depends : nullptr; d; d = d->next)
+      if (d->watcher == w) d->watcher = d->var = nullptr;
+    delete w;
+    w = n;
+  }
+  v->dependents = nullptr;
+}
+
 void vinst_free(vinst *v) {
   if (!v) return;
+  if (v->dependents) watchers_drop(v);
   uint8_t type = v->decl ? v->decl->type : 0;
   if (type == 3) std::free(v->value.t);
   else if (type == 19 && v->value.p) {

@@ -45,6 +45,13 @@ struct dependency {
 struct point_item;
 struct translation_entry;
 
+// What a point-list attribute parameter reference holds in a run-time tree:
+// the bound pairs, instantiated.
+struct point_list_ref {
+  int32_t npoints;
+  op **pairs;           // x0, y0, x1, y1, ...
+};
+
 // The attribute record. `code` is the attribute token's code.
 struct nattr {
   nattr *prev, *next;   // watched_attrs or changed_attrs
@@ -53,6 +60,7 @@ struct nattr {
   uint8_t evaluated;
   uint8_t code;
   uint8_t from_param;   // points or translation taken from an aparam
+  uint8_t watched;      // queued on watched_attrs (has a call), not changed_attrs
   union {
     struct typwin *typwin;
     struct gobject *gobject;

@@ -53,7 +53,7 @@ struct sim_instance {
   fdecl *functions;
   odecl *objects;
   pending_ref *pending;
-  nattr *watched_attrs;
+  nattr *watched_attrs, *watched_last;
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
