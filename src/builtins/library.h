@@ -63,6 +63,8 @@ BUILTIN_I(open) BUILTIN_I(write) BUILTIN_T(read) BUILTIN_I(getc) BUILTIN_I(putc)
 BUILTIN_I(save) BUILTIN_I(isLegalDir) BUILTIN_I(getDirectory) BUILTIN_I(changeDir)
 // nested programs
 BUILTIN_I(call) BUILTIN_I(setAnchor)
+// the picture
+BUILTIN_I(output) BUILTIN_I(resizeWindow) BUILTIN_I(getXPoint) BUILTIN_I(getYPoint)
 
 #undef BUILTIN_I
 #undef BUILTIN_F
