@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "engine/engine.h"
 #include "engine/list.h"
+#include "graphics/frames.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
@@ -37,12 +38,14 @@ struct options {
   const char *timeout = nullptr;
   const char *events = nullptr;
   const char *settings = nullptr;
+  const char *frames = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
-    "               [--virtual-time] [--timeout S] [--events FILE] FILE.oxa\n"
+    "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
+    "               FILE.oxa\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -55,6 +58,7 @@ const char usage[] =
     "  --timeout S       stop as when the window is closed after S seconds of\n"
     "                    program time\n"
     "  --events FILE     feed the scripted input of FILE (see the README)\n"
+    "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -100,6 +104,9 @@ int parse_args(int argc, char **argv, options &o) {
     } else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
+    } else if (!std::strcmp(a, "--frames")) {
+      if (++i == argc) return bad_usage("--frames needs a directory", nullptr);
+      o.frames = argv[i];
     } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
@@ -167,6 +174,7 @@ int main(int argc, char **argv) {
     diagnostic_file = o.file;
     app_exit(check_program(o.file));
   }
+  if (o.frames && !frames_to(o.frames)) app_exit(2);
 
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;

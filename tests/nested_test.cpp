@@ -69,9 +69,10 @@ TEST_F(Nested, RunsTheProgramAndResumesTheCommandLineCaller) {
   EXPECT_EQ(run_nested(u.c_str()), 0);
   EXPECT_EQ(current_sim, caller);
   EXPECT_STREQ(get_program_file(), caller_file.path.c_str());
+  // The caller's picture comes back as a frame of its own.
   std::vector<std::string> want = {"Parsing vesk-file", "Starting simulation",
-                                   "Simulation is done", "Continuing simulation"};
-  auto at = rec.statuses.end() - 4;
+                                   "Simulation is done", "Continuing simulation", "Frame 0"};
+  auto at = rec.statuses.end() - 5;
   EXPECT_EQ(std::vector<std::string>(at, rec.statuses.end()), want);
   // No 4331: the caller has no URL and gets back its base (none).
   EXPECT_TRUE(rec.boxes.empty());

@@ -58,12 +58,14 @@ int32_t bi_sync(expr_item *a) {
   args_done(a, 1, "sync");
   if (!current_sim) return 0;
   uint32_t stamp = static_cast<uint32_t>(current_sim->sync_time);
-  if (stamp) {
+  // A first sync at tick 0 (virtual time) still paces the next one.
+  if (current_sim->sync_set) {
     int64_t until = static_cast<int64_t>(stamp) + period;
     if (static_cast<int64_t>(host_tick() / 10) < until)
       host_wait_until(static_cast<uint32_t>(until * 10));
   }
   current_sim->sync_time = now_hundredths();
+  current_sim->sync_set = 1;
   return current_sim->sync_time;
 }
 

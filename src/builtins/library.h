@@ -66,6 +66,8 @@ BUILTIN_I(waitOnInput) BUILTIN_I(input) BUILTIN_I(flushInput) BUILTIN_I(getchar)
 BUILTIN_I(mousePos) BUILTIN_I(setCursorPos)
 // nested programs
 BUILTIN_I(call) BUILTIN_I(setAnchor)
+// the picture
+BUILTIN_I(output) BUILTIN_I(resizeWindow) BUILTIN_I(getXPoint) BUILTIN_I(getYPoint)
 
 #undef BUILTIN_I
 #undef BUILTIN_F

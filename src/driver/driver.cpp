@@ -14,7 +14,9 @@
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
+#include "graphics/patterns.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -38,6 +40,7 @@ void set_program_file(char *name) {
 const char *get_program_file() { return program_file; }
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
+  damage_reset();
   sim_instance *s = alloc_zeroed<sim_instance>();
   s->kind = SCOPE_SIM;
   s->draw_buf = pixmap_create(width, height);
@@ -121,6 +124,8 @@ void app_exit(int code) {
     error_stream_remove();
     temp_dir_remove();
     image_free_default();
+    damage_free();
+    textures_free();
     font_shutdown();
   }
   std::fflush(stdout);

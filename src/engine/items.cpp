@@ -19,6 +19,7 @@
 #include "graphics/objects.h"
 #include "graphics/patterns.h"
 #include "graphics/region.h"
+#include "graphics/render.h"
 #include "graphics/text.h"
 #include "parser/lexer.h"
 #include "parser/model.h"
@@ -336,28 +337,6 @@ static bool eval_points(nattr *a) {
 
 static nattr *text_attr(gobject *g) {
   return g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
-}
-
-// Lays the text of a textobj out: outtext wrapped into the box of its first
-// two points, outint and outfloat as one line cut by `decimals`.
-void textobj_layout(gobject *g) {
-  nattr *t = text_attr(g);
-  if (!t || !t->applied.layout) return;
-  text_layout *l = static_cast<text_layout *>(t->applied.layout);
-  int decimals = applied_or(g->decimals, 0);
-  if (t == g->outtext) {
-    int w = 0, h = 0;
-    if (g->npoints == 2 && g->points) {
-      const int32_t *p = g->points->applied.points;
-      w = p[2] - p[0];
-      h = p[3] - p[1];
-    }
-    layout_wrap(l, t->value.t ? t->value.t : "", w, h);
-  } else {
-    char *s = t == g->outint ? outint_text(t->value.i, decimals) : outfloat_text(t->value.f, decimals);
-    layout_line(l, s);
-    std::free(s);
-  }
 }
 
 static void image_apply(nattr *a) {

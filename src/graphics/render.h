@@ -37,6 +37,9 @@ void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *c
 // Recomputes an item's extent (objects by their kind, windows from their
 // points while active).
 void gobject_extent(gobject *o);
+// A textobj's text laid out again: outtext wrapped into the box of its first
+// two points, outint and outfloat as one line cut by `decimals`.
+void textobj_layout(gobject *o);
 void window_extent(typwin *w);
 
 // The damage array back at its first size (a new instance), and freed (exit).
