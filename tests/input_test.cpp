@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,33 @@ TEST(Player, MalformedEventsExitTwoBeforeRunning) {
   r = run_player({"--headless", "--events", "/nonexistent.ev", prog.path}, "/tmp");
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "/nonexistent.ev: cannot be read\n");
+}
+
+// The game loop of tests/programs/in_game.oxa, driven by its script: the
+// final frame is the golden one, and a second run gives every frame again,
+// byte for byte.
+TEST(Player, ScriptedGameEndsOnItsGoldenFrame) {
+  namespace fs = std::filesystem;
+  std::string programs = std::string(SOURCE_DIR) + "/tests/programs";
+  char tmpl[] = "/tmp/orvanta-game-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  std::string dir = tmpl;
+  auto run = [&](const std::string &out) {
+    return run_player({"--headless", "--virtual-time", "--events", "in_game.ev", "--frames", out,
+                       "in_game.oxa"},
+                      programs);
+  };
+  ASSERT_EQ(run(dir + "/a").code, 0);
+  ASSERT_EQ(run(dir + "/b").code, 0);
+  EXPECT_EQ(slurp(dir + "/a/frame-00080.png"),
+            slurp(std::string(SOURCE_DIR) + "/tests/golden/in_game_final.png"));
+  EXPECT_FALSE(fs::exists(dir + "/a/frame-00081.png"));
+  for (int i = 0; i <= 80; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", i);
+    EXPECT_EQ(slurp(dir + "/a" + name), slurp(dir + "/b" + name)) << name;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
