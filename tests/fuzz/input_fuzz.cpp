@@ -1,7 +1,9 @@
 // Fuzz target: an arbitrary event script fed to a program with input areas
 // on several levels and in a window, whose bindings move and switch areas,
 // edit texts, flush the queue, reenter input and make areas of their own.
-// The host's clock moves only when the program waits, as virtual time does.
+// The picture is brought up to date between inputs, so the window's extent
+// follows its active attribute. The host's clock moves only when the program
+// waits, as virtual time does.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +39,7 @@ main() {
   window points = ((100,100),(300,300)), active = act;
     inputarea points = ((0,0),(50,50)), translation = (Button1 : { n = n * 2; });
   endwindow;
-  while (1) { input; wait(10); }
+  while (1) { output; input; wait(10); }
 }
 )";
 
