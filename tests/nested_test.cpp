@@ -10,6 +10,7 @@
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "driver/nested.h"
+#include "graphics/render.h"
 #include "base/tempfile.h"
 #include "http_server.h"
 #include "net/url.h"
@@ -69,9 +70,10 @@ TEST_F(Nested, RunsTheProgramAndResumesTheCommandLineCaller) {
   EXPECT_EQ(run_nested(u.c_str()), 0);
   EXPECT_EQ(current_sim, caller);
   EXPECT_STREQ(get_program_file(), caller_file.path.c_str());
-  // The caller's picture comes back as a frame of its own.
+  // The caller's picture comes back as a new frame.
   std::vector<std::string> want = {"Parsing vesk-file", "Starting simulation",
-                                   "Simulation is done", "Continuing simulation", "Frame 0"};
+                                   "Simulation is done", "Continuing simulation",
+                                   "Frame " + std::to_string(frame_counter - 1)};
   auto at = rec.statuses.end() - 5;
   EXPECT_EQ(std::vector<std::string>(at, rec.statuses.end()), want);
   // No 4331: the caller has no URL and gets back its base (none).

@@ -537,6 +537,8 @@ void attr_phase(uint8_t owner_kind) {
       // behind; the record leaves the queue only now.
       next = a->next;
       queue_remove(a);
+      for (dependency *d = a->depends; d; d = d->next)
+        if (d->var) d->var->all_queued = 0;
     }
     a = next;
   }

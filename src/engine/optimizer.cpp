@@ -15,6 +15,7 @@
 #include "parser/model.h"
 
 void register_dependency(vinst *v, nattr *a) {
+  v->all_queued = 0;
   watcher *w = alloc_zeroed<watcher>();
   w->attr = a;
   if (v->dependents) place_prev(v->dependents, w);

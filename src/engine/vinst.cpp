@@ -172,6 +172,8 @@ int32_t element_offset(vinst *v, expr_item *index) {
 }
 
 void mark_dependents(vinst *v) {
+  if (v->all_queued) return;
+  v->all_queued = 1;
   sim_instance *s = current_sim;
   for (watcher *w = v->dependents; w; w = w->next) {
     nattr *a = w->attr;

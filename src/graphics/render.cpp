@@ -233,10 +233,14 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
   gc_set_clip_mask(draw_gc, scratch_mask);
   copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, P[0], P[1]);
   if (L) {
+    // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(s, L);
     gc_set_function(mask_gc, int(SRCPAINT));
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, 0, 0, w0, h0, P[0], P[1]);
-    else fill_rectangle(m, mask_gc, P[0], P[1], w0, h0, true);
+    box64 c = meet(box64{P[0], P[1], w0, h0}, box64{x, y, w, h});
+    if (c.w <= 0 || c.h <= 0) return;
+    extent_rect r = to_rect(c);
+    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - P[0], r.y - P[1], r.w, r.h, r.x, r.y);
+    else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
 
@@ -329,7 +333,11 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
   gc_set_clip_mask(draw_gc, scratch_mask);
   pixmap *cover = L ? coverage_make(s, L) : nullptr;
-  if (L) gc_set_function(mask_gc, int(SRCPAINT));
+  if (L) {
+    gc_set_function(mask_gc, int(SRCPAINT));
+    // Only what was drawn, inside the clip, covers the levels below.
+    gc_set_clip_rectangle(mask_gc, x, y, w, h);
+  }
   if (fill) {
     if (o->image && !o->texture) {
       gc_set_fill_style(draw_gc, 1);
