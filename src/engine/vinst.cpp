@@ -172,7 +172,9 @@ int32_t element_offset(vinst *v, expr_item *index) {
 }
 
 void mark_dependents(vinst *v) {
-  if (v->all_queued) return;
+  // The newest dependent is looked at too: a queue emptied by other means
+  // than the attribute phase leaves the flag behind.
+  if (!v->dependents || (v->all_queued && v->dependents->attr->listid == LISTID_ON)) return;
   v->all_queued = 1;
   sim_instance *s = current_sim;
   for (watcher *w = v->dependents; w; w = w->next) {
