@@ -14,6 +14,8 @@
 #include "engine/executor.h"
 #include "fuzz_support.h"
 #include "graphics/events.h"
+#include "graphics/palette.h"
+#include "graphics/wdraw.h"
 #include "parser/model.h"
 #include "parser/parser.h"
 
@@ -64,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ready = true;
     fuzz_init();
     host_install(&h);
+    palette_init();
+    wdraw_init();
+    wdraw_resize(640, 400);
     call_stack_limit = size_t(1) << 20;
   }
   if (size > 4096) return 0;
