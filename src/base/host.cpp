@@ -91,6 +91,7 @@ void pump_now() {
 }
 
 void host_wait_until(uint32_t until) {
+  if (!current && !virtual_clock) return;   // no clock would ever move
   for (;;) {
     check_timeout();
     uint32_t now = host_tick();
