@@ -12,12 +12,12 @@
 #include "base/messages.h"
 #include "base/settings.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 #ifndef ORVANTA_VERSION

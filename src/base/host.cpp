@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 
 static host *current;
 

@@ -6,9 +6,11 @@
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/tempfile.h"
+#include "builtins/builtins.h"
+#include "driver/nested.h"
 #include "base/messages.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
@@ -16,24 +18,10 @@
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
-#ifdef ORVANTA_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
-sim_instance *current_sim;
-void (*exit_hook)();
-
-static char *program_file;
-
-void set_program_file(char *name) {
-  std::free(program_file);
-  program_file = name;
-}
-
-const char *get_program_file() { return program_file; }
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   sim_instance *s = alloc_zeroed<sim_instance>();
@@ -100,25 +88,19 @@ int run_program_file() {
   return 0;
 }
 
-void app_exit(int code) {
-  static bool done;
-  if (!done) {
-    done = true;
-    if (exit_hook) exit_hook();
-    while (current_sim) sim_dispose();
-    free_lex_state();
-    set_program_file(nullptr);
-    WWWFree();
-    error_stream_remove();
-    temp_dir_remove();
-    image_free_default();
-    font_shutdown();
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-#ifdef ORVANTA_ASAN
-  // _Exit skips the leak check that a normal exit would run.
-  __lsan_do_leak_check();
-#endif
-  std::_Exit(code);
+// What app_exit releases: the instance stack and every process-wide store.
+static void cleanup() {
+  while (current_sim) sim_dispose();
+  free_lex_state();
+  WWWFree();
+  error_stream_remove();
+  temp_dir_remove();
+  image_free_default();
+  font_shutdown();
 }
+
+static void install_hooks() {
+  exit_cleanup = cleanup;
+  nested_run = run_nested;
+}
+[[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

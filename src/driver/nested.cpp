@@ -8,7 +8,7 @@
 #include "graphics/pixmap.h"
 #include "base/host.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 // The caller's picture goes to the screen again as one new frame.
 static void present_all(sim_instance *s) {
@@ -50,12 +50,4 @@ int run_nested(const char *url) {
   std::free(before);
   run_state &= ~RS_EXIT;
   return 0;
-}
-
-int set_anchor(const char *url) {
-  setBaseURL(url, 0);
-  // The registry keeps URLs in their simplified form, as loadURL looks them up.
-  if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
-  show_location(url);
-  return 1;
 }

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtins.h"
-#include "driver/driver.h"
+#include "records/builtin.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static inline vinst *var_of(op *o) { return static_cast<vinst *>(o->left.p); }
 static inline array_ref *ref_of(op *o) { return static_cast<array_ref *>(o->left.p); }

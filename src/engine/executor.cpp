@@ -6,19 +6,19 @@
 
 #include <cstdlib>
 
-#include "builtins/builtins.h"
-#include "driver/driver.h"
+#include "records/builtin.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/engine.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
 #include "base/host.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;

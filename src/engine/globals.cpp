@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/vinst.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static void put_float(double d, FILE *out) {
   char buf[64];

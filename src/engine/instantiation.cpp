@@ -7,11 +7,11 @@
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 
 // The body copy being made by i_function, or NULL. Whatever makes a copy
 // depend on more than the bindings of the moment marks it not reusable.

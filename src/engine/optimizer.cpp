@@ -7,12 +7,12 @@
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "records/objects.h"
+#include "records/model.h"
 
 void register_dependency(vinst *v, nattr *a) {
   watcher *w = alloc_zeroed<watcher>();

@@ -3,11 +3,11 @@
 
 #include "engine/engine.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "records/objects.h"
+#include "records/model.h"
 
 static void init_items_free(init_item *it) {
   list_free(it, [](init_item *x) {

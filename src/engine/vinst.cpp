@@ -7,8 +7,8 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/eval.h"
-#include "engine/list.h"
-#include "graphics/objects.h"
+#include "base/list.h"
+#include "records/objects.h"
 
 size_t vinst_max_bytes = size_t(1) << 40;
 void (*vinst_too_big)();

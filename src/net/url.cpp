@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "base/tempfile.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "base/host.h"
 
 struct url_entry;

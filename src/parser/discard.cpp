@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "engine/list.h"
-#include "engine/release.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/release.h"
+#include "records/objects.h"
+#include "records/model.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The expression parser: eleven precedence levels of recursive descent,
 // operands, argument and index lists.
-#include "builtins/builtins.h"
+#include "records/builtin.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 
@@ -192,7 +192,7 @@ int parse_expr(scope *s, int stop, op **out, int level) {
 
 // The built-in's routine for its result type; false when `name` is none.
 bool builtin_call(const char *name, act *a) {
-  const builtin_entry *e = find_builtin(name);
+  const builtin_entry *e = builtin_lookup(name);
   if (!e) return false;
   a->type = static_cast<uint8_t>(e->rettype);
   a->target = e->rettype == '%'  ? reinterpret_cast<void *>(e->int_fn)

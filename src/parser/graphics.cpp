@@ -5,8 +5,9 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
+#include "parser/attrs.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 

@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/run_state.h"
 
 char *lex_file;
 int32_t lex_line;
@@ -395,3 +396,15 @@ void free_lex_state() {
     }
   lex_name = nullptr;
 }
+
+void parse_message(const char *text) {
+  if (std::strncmp(text, "Error", 5) == 0) run_state |= RS_ERROR;
+  std::string framed =
+      format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
+  uint32_t saved = run_state;
+  report(MSG_ERROR, msg(4163, framed.c_str()));
+  run_state = saved;
+}
+
+void parse_message(const std::string &text) { parse_message(text.c_str()); }
+

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 enum : int {
   TOK_ACTIVE = 1, TOK_PLUS = 2, TOK_INCR = 3, TOK_AND = 4, TOK_ARC = 5,
@@ -50,6 +51,11 @@ void lex_from_file(FILE *f);  // file mode
 void lex_from_text(const char *text);  // text mode at position 0
 void lex_to_file();           // back to file mode, lex_line untouched
 bool lex_text_mode();
+
+// A parse diagnostic framed with the file and line being parsed; a text
+// beginning with "Error" sets RS_ERROR, any other leaves run_state alone.
+void parse_message(const char *text);
+void parse_message(const std::string &text);
 
 // parse_message(text), then skip tokens up to `stop` or TOK_EOF; returns
 // the token that ended the skip.

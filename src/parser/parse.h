@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/action.h"
-#include "engine/op.h"
-#include "graphics/objects.h"
+#include "records/action.h"
+#include "records/op.h"
+#include "records/objects.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 struct typwin;

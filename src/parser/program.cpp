@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 #include "parser/parser.h"

@@ -2,9 +2,9 @@
 // control statements if, while, for and switch.
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 

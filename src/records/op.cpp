@@ -1,6 +1,6 @@
 // valtype: the value type of an expression record, by its kind code.
 #include "base/messages.h"
-#include "engine/op.h"
+#include "records/op.h"
 
 uint8_t valtype(op *o) {
   if (!o) {

@@ -1,8 +1,10 @@
 // Lookups by name and insertion into the declaration lists of a scope.
 #include <cstring>
 
-#include "engine/list.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/model.h"
+
+sim_instance *current_sim;
 
 static bool same(const char *a, const char *b) { return a && b && !std::strcmp(a, b); }
 

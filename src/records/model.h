@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct vdecl;
 struct constdecl;

@@ -1,13 +1,13 @@
 // Releasing expression trees, call records and statement lists. The same
 // ownership holds for parse-time and run-time trees.
-#include "engine/release.h"
+#include "records/release.h"
 
 #include <cstdlib>
 
-#include "engine/action.h"
-#include "engine/list.h"
-#include "engine/op.h"
-#include "graphics/objects.h"
+#include "records/action.h"
+#include "base/list.h"
+#include "records/op.h"
+#include "records/objects.h"
 
 static void items_free(expr_item *it) {
   list_free(it, [](expr_item *x) {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "engine/pool.h"
+#include "records/pool.h"
 
 enum : uint8_t {
   VT_INT = 1, VT_FLOAT = 2, VT_TEXT = 3,
@@ -78,3 +79,9 @@ struct expr_item {
 };
 
 uint8_t valtype(op *o);
+
+// Argument reports, with the line of the argument item when there is one.
+void report_line(const expr_item *item, const char *text);
+void report_line(const expr_item *item, const std::string &text);
+void report_arg(const expr_item *item, int format_number, int argno,
+                const char *function);
