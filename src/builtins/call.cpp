@@ -15,7 +15,7 @@ int32_t bi_call(expr_item *a) {
 }
 
 int set_anchor(const char *url) {
-  setBaseURL(url, 0);
+  setBaseURL(url, BASE_FROM_URL);
   // The registry keeps URLs in their simplified form, as loadURL looks them up.
   if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
   show_location(url);

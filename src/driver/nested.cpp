@@ -28,7 +28,7 @@ int run_nested(const char *url) {
     return 0;
   }
   set_program_file(local);
-  setBaseURL(local, 1);
+  setBaseURL(local, BASE_FROM_LOCAL);
   run_program_file();
   sim_dispose();
   if (sim_instance *caller = current_sim) {
@@ -37,7 +37,7 @@ int run_nested(const char *url) {
     // The program named on the command line has no URL: it gets back the
     // base it had, instead of an error that would stop it.
     if (own) {
-      setBaseURL(caller->file_name, 1);
+      setBaseURL(caller->file_name, BASE_FROM_LOCAL);
     } else {
       std::free(base_url);
       base_url = before;
