@@ -92,7 +92,7 @@ void dump_globals() {
 // Parses the program without running it; the exit code tells whether it
 // would start.
 int check_program(const char *file) {
-  sim_create(640, 400, 0);
+  sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
   current_sim->file_name = xstrdup(file);
   FILE *f = std::fopen(file, "rb");
   if (!f) {

@@ -68,7 +68,7 @@ int run_program_file() {
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
-      sim_create(640, 400, 0);
+      sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
       current_sim->file_name = xstrdup(get_program_file());
       FILE *f = std::fopen(get_program_file(), "rb");
       if (!f) {

@@ -152,7 +152,7 @@ static op *i_node(op *o) {
   if (f == K_APARAM) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
-    if (p && p->kind == 1) {
+    if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
@@ -162,9 +162,9 @@ static op *i_node(op *o) {
   r->line = o->line;
   r->flag = f;
   switch (f) {
-  case 1: case 2: r->left = o->left; break;
-  case 3: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
-  case 5: case 6: case 7: {
+  case F_INT_LIT: case F_FLOAT_LIT: r->left = o->left; break;
+  case F_TEXT_LIT: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
+  case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST: {
     constdecl *c = static_cast<constdecl *>(o->left.p);
     r->flag = uint8_t(f - 4);
     if (f == 7) r->left.t = xstrdup(c->value.t ? c->value.t : "");
@@ -172,7 +172,7 @@ static op *i_node(op *o) {
     else r->left.i = c->type == VT_FLOAT ? f2i(c->value.f) : c->value.i;
     break;
   }
-  case 9: case 10: case 11:
+  case F_INT_VAR: case F_FLOAT_VAR: case F_TEXT_VAR:
     if (o->type == DO_VINST) r->left = o->left;
     else {
       vdecl *d = static_cast<vdecl *>(o->left.p);
@@ -186,7 +186,7 @@ static op *i_node(op *o) {
       note_slot(&r->left.p, d);
     }
     break;
-  case 17: case 18: case 19: {
+  case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_TEXT_ARRAY: {
     array_ref *src = static_cast<array_ref *>(o->left.p);
     if (!src) break;
     void *target = src->target;
@@ -207,20 +207,20 @@ static op *i_node(op *o) {
     r->left.p = ar;
     break;
   }
-  case 33: case 34: case 35: case 37: case 38: case 39:
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: case F_TEXT_USERCALL: case F_INT_BUILTIN: case F_FLOAT_BUILTIN: case F_TEXT_BUILTIN:
     r->left.p = i_action(static_cast<act *>(o->left.p));
     break;
-  case 65: case 66: case 67:
+  case F_INT_OPER: case F_FLOAT_OPER: case F_TEXT_OPER:
     r->fn = o->fn;
     r->left.o = i_oper(o->left.o);
     if (o->fn.i == l_ass && o->left.o && o->left.o->flag == K_APARAM && r->left.o) {
       // An assignment to an attribute parameter takes the kind of what the
       // parameter turned out to be.
       switch (r->left.o->vtype) {
-      case VT_INT: r->flag = 65, r->fn.i = l_ass; break;
-      case VT_FLOAT: r->flag = 66, r->fn.f = r_ass; break;
-      case VT_TEXT: r->flag = 67, r->fn.t = t_ass; break;
-      default: r->flag = 65, r->fn.i = nullptr;
+      case VT_INT: r->flag = F_INT_OPER, r->fn.i = l_ass; break;
+      case VT_FLOAT: r->flag = F_FLOAT_OPER, r->fn.f = r_ass; break;
+      case VT_TEXT: r->flag = F_TEXT_OPER, r->fn.t = t_ass; break;
+      default: r->flag = F_INT_OPER, r->fn.i = nullptr;
       }
     }
     r->right = i_oper(o->right);
@@ -251,9 +251,9 @@ static obj_arg *copy_obj_arg(obj_arg *a) {
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
   c->from_param = a->from_param;
-  if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  if (a->kind == AP_EXPR) c->value = i_oper(static_cast<op *>(a->value));
   else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
-  else if (a->kind == 4) c->value = copy_points(static_cast<point_item *>(a->value));
+  else if (a->kind == AP_POINTS) c->value = copy_points(static_cast<point_item *>(a->value));
   // A translation stays with the declaration's statement; the graphics
   // module binds it from there.
   return c;
@@ -265,13 +265,13 @@ act *i_action(act *a) {
   c->target = a->target;
   c->line = a->line;
   c->type = a->type;
-  if (a->type == 128) {
+  if (a->type == ACT_OBJECT) {
     not_reusable();
     c->args = reinterpret_cast<expr_item *>(
         list_copy(reinterpret_cast<obj_arg *>(a->args), copy_obj_arg));
     return c;
   }
-  if ((a->type < 33 || a->type > 39 || a->type == 36))
+  if (!is_call_flag(a->type))
     report(MSG_ERROR, "Internal error: Unknown old_act->type in i_action");
   c->args = copy_items(a->args);
   return c;
@@ -375,7 +375,7 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
 }
 
 static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
-  if (d->type < 1 || d->type > 3) {
+  if (d->type < VT_INT || d->type > VT_TEXT) {
     report(MSG_ERROR, msg(4266, d->type));
     return false;
   }
@@ -384,8 +384,8 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
   locals_add(f, v);
   op *a = actual->expr;
   if (!a) return true;
-  if (d->type == 1) v->value.i = calculate(a);
-  else if (d->type == 2) v->value.f = f_calculate(a);
+  if (d->type == VT_INT) v->value.i = calculate(a);
+  else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
   else {
     char *t = t_calc_dup(a);
     if (t) std::free(v->value.t), v->value.t = t;

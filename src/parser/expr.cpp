@@ -195,9 +195,9 @@ bool builtin_call(const char *name, act *a) {
   const builtin_entry *e = builtin_lookup(name);
   if (!e) return false;
   a->type = static_cast<uint8_t>(e->rettype);
-  a->target = e->rettype == '%'  ? reinterpret_cast<void *>(e->int_fn)
-              : e->rettype == '&' ? reinterpret_cast<void *>(e->float_fn)
-                                  : reinterpret_cast<void *>(e->text_fn);
+  a->target = e->rettype == F_INT_BUILTIN     ? reinterpret_cast<void *>(e->int_fn)
+              : e->rettype == F_FLOAT_BUILTIN ? reinterpret_cast<void *>(e->float_fn)
+                                            : reinterpret_cast<void *>(e->text_fn);
   return true;
 }
 
@@ -214,7 +214,7 @@ static int identifier(scope *s, int stop, op **out) {
   if (vdecl *v = find_var(s, name)) {
     op *o = new_op(var_opcode(v));
     int tok = next_token();
-    if (v->type >= 17) {
+    if (is_array_flag(v->type)) {
       auto *r = alloc_zeroed<array_ref>();
       r->target = v;
       r->method = AM_DECL;

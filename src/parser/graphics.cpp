@@ -39,7 +39,7 @@ int parse_points(scope *s, parsed_attr *pa) {
   if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
   tok = next_token();
   if (tok != TOK_LPAREN) {
-    if (aparam *p = param_value(s, tok, 4)) {
+    if (aparam *p = param_value(s, tok, AP_POINTS)) {
       pa->from_param = 1;
       pa->expr = p;
       return next_token();
@@ -134,7 +134,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
   if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
   tok = next_token();
   if (tok != TOK_LPAREN) {
-    if (aparam *p = param_value(s, tok, 2)) {
+    if (aparam *p = param_value(s, tok, AP_TRANSLATION)) {
       pa->from_param = 1;
       pa->expr = p;
       return next_token();
@@ -257,7 +257,7 @@ int parse_window(scope *s, typwin **slot) {
 
 int parse_object_use(odecl *o, scope *s, act **slot) {
   act *a = alloc_zeroed<act>();
-  a->type = 128;
+  a->type = ACT_OBJECT;
   a->line = static_cast<int16_t>(lex_line);
   a->target = o;
   *slot = a;
@@ -273,7 +273,7 @@ int parse_object_use(odecl *o, scope *s, act **slot) {
     a->args = reinterpret_cast<expr_item *>(arg);
     parsed_attr pa{};
     switch (arg->kind) {
-      case 1:
+      case AP_EXPR:
         tok = next_attr_token();
         if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
         {
@@ -282,9 +282,9 @@ int parse_object_use(odecl *o, scope *s, act **slot) {
           arg->value = v;
         }
         break;
-      case 2:
-      case 4:
-        tok = arg->kind == 2 ? parse_translation(s, &pa) : parse_points(s, &pa);
+      case AP_TRANSLATION:
+      case AP_POINTS:
+        tok = arg->kind == AP_TRANSLATION ? parse_translation(s, &pa) : parse_points(s, &pa);
         arg->value = pa.expr;
         arg->from_param = pa.from_param;
         arg->npoints = pa.npoints;

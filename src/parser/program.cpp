@@ -118,8 +118,9 @@ static int parse_object(sim_instance *sim) {
       if (tok != TOK_IDENT) continue;  // separators are passed over
       aparam *p = alloc_zeroed<aparam>();
       const char *kind = lex_name;
-      p->kind = !std::strcmp(kind, "expr") ? 1 : !std::strcmp(kind, "translation") ? 2
-              : !std::strcmp(kind, "points") ? 4 : 0;
+      p->kind = !std::strcmp(kind, "expr") ? AP_EXPR
+              : !std::strcmp(kind, "translation") ? AP_TRANSLATION
+              : !std::strcmp(kind, "points") ? AP_POINTS : 0;
       if (!p->kind) pmsg(format("Expected attribute type specifier, found %s", lex_token()));
       tok = next_token();
       if (tok != TOK_IDENT) pmsg(format("Expected attribute identifier, found %s", lex_token()));

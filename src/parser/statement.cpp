@@ -31,7 +31,7 @@ static op *assign_target(scope *s, int *tok) {
   if (vdecl *v = find_var(s, name)) {
     op *t = new_op(var_opcode(v));
     *tok = next_token();
-    if (v->type < 17) {
+    if (!is_array_flag(v->type)) {
       t->left.p = v;
       return valtype(t), t;
     }
@@ -49,7 +49,7 @@ static op *assign_target(scope *s, int *tok) {
   }
   aparam *p = find_aparam(s, name);
   *tok = next_token();
-  if (!p || p->kind != 1) {
+  if (!p || p->kind != AP_EXPR) {
     pmsg(format("Attribute parameter '%s' as lvalue", name));
     return nullptr;
   }

@@ -15,7 +15,7 @@ typedef char *(*builtin_text_fn)(expr_item *args);  // a fresh text
 
 struct builtin_entry {
   const char *name;
-  char rettype;                 // '%' integer, '&' float, '\'' text
+  char rettype;                 // F_INT_BUILTIN '%', F_FLOAT_BUILTIN '&', F_TEXT_BUILTIN '\''
   builtin_int_fn int_fn;
   builtin_float_fn float_fn;
   builtin_text_fn text_fn;

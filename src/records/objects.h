@@ -198,7 +198,7 @@ struct translation_entry {
 struct obj_arg {
   obj_arg *prev, *next;
   uint8_t listid;
-  uint8_t kind;         // the aparam kind: 1 expr, 2 translation, 4 points, 0
+  uint8_t kind;         // the aparam kind (AP_*), or 0
   uint8_t from_param;   // the value is an aparam of the enclosing object
   char *name;
   void *value;          // op, first point_item, first translation_entry or aparam

@@ -9,14 +9,14 @@ uint8_t valtype(op *o) {
   }
   uint8_t t;
   switch (o->flag) {
-    case 17: case 18: case 19: {
+    case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_TEXT_ARRAY: {
       auto *r = static_cast<array_ref *>(o->left.p);
-      t = r && r->indexes ? o->flag - 16 : o->flag - 13;
+      t = r && r->indexes ? vt_of(o->flag) : vt_of(o->flag) + VT_INT_ARRAY - VT_INT;
       break;
     }
-    case 1: case 5: case 9: case 33: case 37: case 65: case 128: t = VT_INT; break;
-    case 2: case 6: case 10: case 34: case 38: case 66: t = VT_FLOAT; break;
-    case 3: case 7: case 11: case 35: case 39: case 67: t = VT_TEXT; break;
+    case F_INT_LIT: case F_INT_CONST: case F_INT_VAR: case F_INT_USERCALL: case F_INT_BUILTIN: case F_INT_OPER: case F_APARAM: t = VT_INT; break;
+    case F_FLOAT_LIT: case F_FLOAT_CONST: case F_FLOAT_VAR: case F_FLOAT_USERCALL: case F_FLOAT_BUILTIN: case F_FLOAT_OPER: t = VT_FLOAT; break;
+    case F_TEXT_LIT: case F_TEXT_CONST: case F_TEXT_VAR: case F_TEXT_USERCALL: case F_TEXT_BUILTIN: case F_TEXT_OPER: t = VT_TEXT; break;
     default:
       report(MSG_ERROR, msg(4286, o->flag));
       return 0;
