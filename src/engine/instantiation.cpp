@@ -13,23 +13,34 @@
 #include "engine/vinst.h"
 #include "records/objects.h"
 
-// The body copy being made by i_function, or NULL. Whatever makes a copy
-// depend on more than the bindings of the moment marks it not reusable.
-static body_copy *collecting;
+// Operator chains grow to the left as long as the source is; a tree deeper
+// than this is refused so that neither copying nor evaluating it can
+// exhaust the stack.
+enum { EXPR_MAX_DEPTH = 4000 };
+
+// What instantiation carries between calls. `collecting` is the body copy
+// being made by i_function, or NULL: whatever makes a copy depend on more
+// than the bindings of the moment marks it not reusable. `tree_depth` is
+// the depth of the expression being copied or evaluated.
+static struct {
+  body_copy *collecting;
+  int tree_depth;
+  bool depth_reported;
+} inst;
 
 static void not_reusable() {
-  if (collecting) collecting->reusable = false;
+  if (inst.collecting) inst.collecting->reusable = false;
 }
 
 static void note_slot(void **slot, vdecl *d) {
-  if (!collecting) return;
-  for (auto &g : collecting->slots)
+  if (!inst.collecting) return;
+  for (auto &g : inst.collecting->slots)
     if (g.decl == d) {
       // Slots of one declaration hold one binding, or the copy is not kept.
-      if (g.bound != *slot) collecting->reusable = false;
+      if (g.bound != *slot) inst.collecting->reusable = false;
       return g.slots.push_back(slot);
     }
-  collecting->slots.push_back({d, *slot, {slot}});
+  inst.collecting->slots.push_back({d, *slot, {slot}});
 }
 
 static op *literal(uint8_t vt, int16_t line) {
@@ -92,8 +103,8 @@ static op *element_use(op *o, array_ref *eb) {
 static op *frozen(op *o) {
   not_reusable();
   // The value is computed now, by running code that may copy bodies itself.
-  body_copy *outer = collecting;
-  collecting = nullptr;
+  body_copy *outer = inst.collecting;
+  inst.collecting = nullptr;
   op *inner = i_oper(o->left.o);
   op *r = nullptr;
   if (o->fn.i == op_freeze_i) r = int_literal(inner ? calculate(inner) : 1, o->line);
@@ -106,7 +117,7 @@ static op *frozen(op *o) {
     if (t) std::free(r->left.t), r->left.t = t;
   }
   op_free(inner);
-  collecting = outer;
+  inst.collecting = outer;
   return r;
 }
 
@@ -114,26 +125,20 @@ static bool is_freeze(op *o) {
   return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
 }
 
-// Operator chains grow to the left as long as the source is; a tree deeper
-// than this is refused so that neither copying nor evaluating it can
-// exhaust the stack.
-enum { EXPR_MAX_DEPTH = 4000 };
-static int tree_depth;
-static bool depth_reported;
 
 bool depth_enter(op *o) {
-  if (tree_depth >= EXPR_MAX_DEPTH) {
-    if (!depth_reported)
+  if (inst.tree_depth >= EXPR_MAX_DEPTH) {
+    if (!inst.depth_reported)
       report(MSG_ERROR, format("Error(line %d): Expression nested too deeply.", int(o->line)));
-    depth_reported = true;
+    inst.depth_reported = true;
     return false;
   }
-  tree_depth++;
+  inst.tree_depth++;
   return true;
 }
 
 void depth_leave() {
-  if (--tree_depth == 0) depth_reported = false;
+  if (--inst.tree_depth == 0) inst.depth_reported = false;
 }
 
 static op *i_node(op *o);
@@ -280,9 +285,9 @@ act *i_action(act *a) {
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
-  if (collecting) {
-    collecting->actions.push_back(c);
-    if (list->window || list->gobject || list->inputarea) collecting->reusable = false;
+  if (inst.collecting) {
+    inst.collecting->actions.push_back(c);
+    if (list->window || list->gobject || list->inputarea) inst.collecting->reusable = false;
   }
   if (list->call) c->call = i_action(list->call);
   else if (list->expr) c->expr = i_oper(list->expr);
@@ -429,10 +434,10 @@ static void instantiate_body(fdecl *fn, frame *f) {
   }
   body_copy *c = new body_copy{};
   c->reusable = true;
-  body_copy *outer = collecting;
-  collecting = c;
+  body_copy *outer = inst.collecting;
+  inst.collecting = c;
   f->body = copy_actions(fn->body, f);
-  collecting = outer;
+  inst.collecting = outer;
   c->body = f->body;
   c->actions_frame = f;
   if (c->reusable && f->body) {

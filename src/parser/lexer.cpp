@@ -12,12 +12,7 @@
 #include "base/messages.h"
 #include "base/run_state.h"
 
-char *lex_file;
-int32_t lex_line;
-const char *lex_name;
-int32_t lex_int;
-double lex_float;
-char *lex_text;
+lex_state lexer = {nullptr, 0, nullptr, 0, 0.0, nullptr, nullptr, nullptr, -1, 0};
 
 namespace {
 
@@ -49,9 +44,9 @@ struct buffer {
 
 buffer token, textbuf;
 
-FILE *src_file;
-const char *src_text;
-long src_pos = -1, src_len;  // text mode while src_pos >= 0
+FILE *&src_file = lexer.src_file;
+const char *&src_text = lexer.src_text;
+long &src_pos = lexer.src_pos, &src_len = lexer.src_len;  // text mode while src_pos >= 0
 
 int raw_read() {
   for (;;) {
@@ -373,6 +368,17 @@ void lex_to_file() {
 }
 
 bool lex_text_mode() { return src_pos >= 0; }
+
+lex_state lex_save() {
+  lex_state s = lexer;
+  lexer.text = nullptr;
+  return s;
+}
+
+void lex_restore(const lex_state &saved) {
+  std::free(lexer.text);
+  lexer = saved;
+}
 
 int parse_skip(int stop, const char *text) {
   parse_message(text);

@@ -33,12 +33,31 @@ enum : int {
   TOK_WINDOW = 90,
 };
 
-extern char *lex_file;        // name of the file being parsed (owned)
-extern int32_t lex_line;      // current line number
-extern const char *lex_name;  // interned name of the last identifier
-extern int32_t lex_int;       // last integer constant
-extern double lex_float;      // last floating-point constant
-extern char *lex_text;        // last text constant; the taker owns it
+// Everything the lexer carries from one token to the next.
+struct lex_state {
+  char *file;          // name of the file being parsed (owned)
+  int32_t line;        // current line number
+  const char *name;    // interned name of the last identifier
+  int32_t int_value;   // last integer constant
+  double float_value;  // last floating-point constant
+  char *text;          // last text constant; the taker owns it
+  FILE *src_file;      // the character source: the file, or
+  const char *src_text;  // a text in memory while src_pos >= 0
+  long src_pos, src_len;
+};
+extern lex_state lexer;
+
+inline char *&lex_file = lexer.file;
+inline int32_t &lex_line = lexer.line;
+inline const char *&lex_name = lexer.name;
+inline int32_t &lex_int = lexer.int_value;
+inline double &lex_float = lexer.float_value;
+inline char *&lex_text = lexer.text;
+
+// The whole state, for parsing a text in the middle of a run (eval): save
+// takes the untaken text constant along, restore frees the one left since.
+lex_state lex_save();
+void lex_restore(const lex_state &saved);
 
 const char *lex_token();      // raw characters of the current token
 char *lex_take_text();        // takes lex_text over (an untaken one is freed

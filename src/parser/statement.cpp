@@ -322,10 +322,11 @@ action *eval_statement(const char *text, scope *owner) {
   scope *s = owner ? owner : as_scope(current_sim);
   pending_ref *mark = current_sim->pending;
   parse_reset();
+  lex_state saved = lex_save();
   lex_from_text(text);
   action *a = new_action();
   parse_statement(s, TOK_EOF, next_token(), a);
-  lex_to_file();
+  lex_restore(saved);
   match_pending(current_sim, mark);
   discard_flush();
   return a;
