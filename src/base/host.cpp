@@ -35,10 +35,22 @@ static void check_signal() {
   if (pending_signal) app_exit(pending_signal);
 }
 
-void pump_now() {
-  check_signal();
+static bool in_pump;
+
+bool pumping() { return in_pump; }
+
+// One dispatch; a pump reached from inside it returns at once.
+static void dispatch() {
+  if (in_pump) return;
+  in_pump = true;
   if (current) current->pump();
   if (idle_hook) idle_hook();
+  in_pump = false;
+}
+
+void pump_now() {
+  check_signal();
+  dispatch();
 }
 
 void pump_slow() {
@@ -48,8 +60,7 @@ void pump_slow() {
   uint32_t now = host_tick();
   if (now - last < PUMP_MS) return;
   last = now;
-  if (current) current->pump();
-  if (idle_hook) idle_hook();
+  dispatch();
 }
 
 static void on_signal(int sig) { pending_signal = sig; }

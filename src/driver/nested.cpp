@@ -17,6 +17,8 @@ static void present_all(sim_instance *s) {
 }
 
 int run_nested(const char *url) {
+  // Host events only set bits (base/host.h): no program starts inside a pump.
+  if (pumping()) return 0;
   // Taken before the fetch, which makes the first URL loaded the base.
   char *before = xstrdup(base_url);
   char *local = url ? getURL(url) : nullptr;
