@@ -13,7 +13,6 @@ volatile int pending_signal;
 
 enum { PUMP_MS = 4 };
 
-void host_install(host *h) { current = h; }
 host *the_host() { return current; }
 
 void host_message_box(const char *caption, const char *text) {
@@ -38,6 +37,12 @@ static void check_signal() {
 static bool in_pump;
 
 bool pumping() { return in_pump; }
+
+// A host installed starts outside any dispatch.
+void host_install(host *h) {
+  current = h;
+  in_pump = false;
+}
 
 // One dispatch; a pump reached from inside it returns at once.
 static void dispatch() {

@@ -40,7 +40,7 @@ struct host {
   virtual int display_depth() { return 8; }
 };
 
-void host_install(host *h);  // the host stays owned by the caller
+void host_install(host *h);  // the host stays owned by the caller; no pump is active after it
 host *the_host();
 
 void host_message_box(const char *caption, const char *text);
