@@ -31,9 +31,7 @@ sim_instance *sim_create(int width, int height, int32_t default_color) {
   s->default_color = default_color;
   s->levels = alloc_zeroed<level>();
   init_list(s->levels);
-  if (current_sim) place_prev(current_sim, s);
-  else init_list(s);
-  current_sim = s;
+  list_push(current_sim, s);
   return s;
 }
 

@@ -319,9 +319,7 @@ static void save_binding(frame *f, vdecl *d) {
   h->held = d->binding;
   h->held_elem = d->elem_binding;
   d->elem_binding = nullptr;
-  if (f->saved_last) place_next(f->saved_last, h);
-  else init_list(h), f->saved_bindings = h;
-  f->saved_last = h;
+  list_append(f->saved_bindings, f->saved_last, h);
 }
 
 // A scalar formal bound to an array element: every index is evaluated now,

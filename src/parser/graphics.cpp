@@ -153,9 +153,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
     last = te;
     do {
       event_spec *e = alloc_zeroed<event_spec>();
-      if (te->events) place_prev(te->events, e);
-      else init_list(e);
-      te->events = e;
+      list_push(te->events, e);
       tok = parse_event(e);
     } while (tok == TOK_BITOR);
     if (tok != TOK_COLON) return skip_msg(tok, TOK_SEMI, load_message(4213, nullptr));
@@ -212,9 +210,7 @@ int parse_gobject(scope *s, gobject **list, uint8_t kind) {
 int parse_inputarea(scope *s, inputarea **list) {
   inputarea *ia = inputarea_decl_new();
   int tok = parse_attributes(s, ia, set_inputarea, next_attr_token());
-  if (*list) place_prev(*list, ia);
-  else init_list(ia);
-  *list = ia;
+  list_push(*list, ia);
   complete_inputarea(ia);
   return tok;
 }

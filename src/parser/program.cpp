@@ -84,9 +84,7 @@ static int parse_function(sim_instance *sim, uint8_t rettype, const char *name) 
   f->name = xstrdup(name);
   f->rettype = rettype;
   f->parent = as_scope(sim);
-  if (sim->functions) place_prev(sim->functions, f);
-  else init_list(f);
-  sim->functions = f;
+  list_push(sim->functions, f);
 
   formal *last = nullptr;
   bool skipped = false;
@@ -106,9 +104,7 @@ static int parse_object(sim_instance *sim) {
   odecl *o = alloc_zeroed<odecl>();
   o->kind = SCOPE_OBJECT;
   o->parent = as_scope(sim);
-  if (sim->objects) place_prev(sim->objects, o);
-  else init_list(o);
-  sim->objects = o;
+  list_push(sim->objects, o);
 
   if (next_token() != TOK_IDENT) return pmsg(4242), 0;
   o->name = xstrdup(lex_name);

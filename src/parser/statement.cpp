@@ -18,10 +18,14 @@ bool is_gobject_word(int tok) {
   }
 }
 
-static void push_pending(pending_ref *p) {
-  if (current_sim->pending) place_prev(current_sim->pending, p);
-  else init_list(p);
-  current_sim->pending = p;
+pending_ref *add_pending(const char *name, op *o, act *call) {
+  pending_ref *p = alloc_zeroed<pending_ref>();
+  p->name = xstrdup(name);
+  p->type = 'F';
+  p->op = o;
+  p->call = call;
+  list_push(current_sim->pending, p);
+  return p;
 }
 
 // The assignment target named by lex_name, or NULL for an illegal one;
@@ -69,9 +73,9 @@ int parse_simple(scope *s, int stop, action *a) {
       o->left.o = target;
       tok = parse_expr(s, stop, &o->right, 1);
       switch (target->vtype) {
-        case VT_FLOAT: o->flag = 'B', o->fn.f = r_ass; break;
-        case VT_TEXT: o->flag = 'C', o->fn.t = t_ass; break;
-        default: o->flag = 'A', o->fn.i = l_ass; break;
+        case VT_FLOAT: o->flag = F_FLOAT_OPER, o->fn.f = r_ass; break;
+        case VT_TEXT: o->flag = F_TEXT_OPER, o->fn.t = t_ass; break;
+        default: o->flag = F_INT_OPER, o->fn.i = l_ass; break;
       }
       valtype(o);
       a->expr = o;
@@ -84,11 +88,7 @@ int parse_simple(scope *s, int stop, action *a) {
     c->line = static_cast<int16_t>(lex_line);
     a->call = c;
     if (!builtin_call(name, c)) {
-      pending_ref *p = alloc_zeroed<pending_ref>();
-      p->name = xstrdup(name);
-      p->type = 'F';
-      p->call = c;
-      push_pending(p);
+      add_pending(name, nullptr, c);
     }
     tok = next_token();
     if (tok == TOK_LPAREN) {
