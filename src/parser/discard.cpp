@@ -17,14 +17,6 @@ struct parked {
 
 std::vector<parked> parking;
 
-void init_free(init_item *it) {
-  list_free(it, [](init_item *x) {
-    init_free(x->child);
-    op_free(x->expr);
-    delete x;
-  });
-}
-
 }  // namespace
 
 enum : uint8_t { PARK_OP = 0, PARK_ACTION = 1, PARK_INIT = 2, PARK_VALUE = 3 };
@@ -49,7 +41,7 @@ void discard_flush() {
   for (parked &x : parking) switch (x.what) {
       case PARK_OP: op_free(static_cast<op *>(x.p)); break;
       case PARK_ACTION: action_list_free(static_cast<action *>(x.p), 1); break;
-      case PARK_INIT: init_free(static_cast<init_item *>(x.p)); break;
+      case PARK_INIT: init_list_free(static_cast<init_item *>(x.p)); break;
       default: parsed_value_free(x.code, 0, x.p); break;
     }
   parking.clear();

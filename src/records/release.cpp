@@ -10,8 +10,16 @@
 #include "records/op.h"
 #include "records/objects.h"
 
-static void items_free(expr_item *it) {
+void items_free(expr_item *it) {
   list_free(it, [](expr_item *x) {
+    op_free(x->expr);
+    delete x;
+  });
+}
+
+void init_list_free(init_item *it) {
+  list_free(it, [](init_item *x) {
+    init_list_free(x->child);
     op_free(x->expr);
     delete x;
   });
