@@ -94,11 +94,8 @@ void dump_globals() {
 int check_program(const char *file) {
   sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
   current_sim->file_name = xstrdup(file);
-  FILE *f = std::fopen(file, "rb");
-  if (!f) {
-    report(MSG_ERROR, msg(4162, file));
-    return 2;
-  }
+  FILE *f = open_program(file);
+  if (!f) return 2;
   run_state = 0;
   parse_program(f);
   std::fclose(f);
@@ -122,13 +119,16 @@ int main(int argc, char **argv) {
   host_install(&h);
   palette_init();
   wdraw_init();
-  wdraw_resize(640, 400);   // the headless client window: the default picture size
+  wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
   error_stream_init(setting("RedirectStderr"));
 
-  if (o.check) app_exit(check_program(o.file));
+  if (o.check) {
+    diagnostic_file = o.file;
+    app_exit(check_program(o.file));
+  }
 
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;

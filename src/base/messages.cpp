@@ -68,8 +68,25 @@ std::string msg(int number, ...) {
   return s;
 }
 
+const char *diagnostic_file;
+
+void diagnostic(const char *file, int line, bool error, const char *text) {
+  const char *prefix = error ? "Error: " : "Warning: ";
+  if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) text += std::strlen(prefix);
+  std::string t(text);
+  // Line breaks and the comma that led on to a next line have no place on one.
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ' || t.back() == ',')) t.pop_back();
+  for (char &c : t)
+    if (c == '\n') c = ' ';
+  if (!file || !*file) file = diagnostic_file;
+  std::string where = line > 0 ? format("%s:%d", file, line) : std::string(file);
+  std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), error ? "error" : "warning", t.c_str());
+  std::fflush(stderr);
+}
+
 void report(int level, const char *text) {
-  host_message_box("Error", text);
+  if (diagnostic_file) diagnostic(nullptr, 0, level >= MSG_ERROR, text);
+  else host_message_box("Error", text);
   if (level >= MSG_ERROR) run_state |= RS_ERROR;
   if (level >= MSG_FATAL) app_exit(1);
 }
@@ -78,7 +95,8 @@ void report(int level, const std::string &text) { report(level, text.c_str()); }
 
 void report_caption(const char *caption, int line, const char *text) {
   run_state |= RS_ERROR;
-  if (line >= 0) host_message_box(caption, format("Line %d: %s", line, text).c_str());
+  if (diagnostic_file) diagnostic(nullptr, line >= 0 ? line : 0, true, text);
+  else if (line >= 0) host_message_box(caption, format("Line %d: %s", line, text).c_str());
   else host_message_box(caption, text);
 }
 

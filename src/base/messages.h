@@ -22,6 +22,16 @@ std::string vformat(const char *fmt, va_list ap);
 // Catalogue text `number` formatted with the arguments.
 std::string msg(int number, ...);
 
+// The editors' form (--check): when set, each diagnostic is written to
+// standard error as one line "FILE:LINE: error: TEXT" ("warning" for one
+// that does not stop the program; no ":LINE" when it has none), without its
+// "Error: " or "Warning: " prefix, instead of a message box. FILE is the
+// parsed file, or this name for a message given outside the parse.
+extern const char *diagnostic_file;
+// One diagnostic in that form; line 0 is none, a NULL or empty file is
+// diagnostic_file.
+void diagnostic(const char *file, int line, bool error, const char *text);
+
 void report(int level, const char *text);
 void report(int level, const std::string &text);
 // A box with `caption`, the text prefixed by "Line N: " when line >= 0;

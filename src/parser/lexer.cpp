@@ -404,7 +404,9 @@ void free_lex_state() {
 }
 
 void parse_message(const char *text) {
-  if (std::strncmp(text, "Error", 5) == 0) run_state |= RS_ERROR;
+  bool error = std::strncmp(text, "Error", 5) == 0;
+  if (error) run_state |= RS_ERROR;
+  if (diagnostic_file) return diagnostic(lex_file, lex_line, error, text);
   std::string framed =
       format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
   uint32_t saved = run_state;
