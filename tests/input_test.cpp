@@ -9,8 +9,8 @@
 #include "driver/driver.h"
 #include "driver/script.h"
 #include "graphics/events.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "records/objects.h"
+#include "records/model.h"
 #include "support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/level.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "graphics/pixmap.h"
 #include "graphics/region.h"
 

@@ -9,7 +9,7 @@
 #include "builtins/library.h"
 #include "graphics/events.h"
 #include "engine/input.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 // Returns once an event was queued, or at once when the program must stop
 // (Back, Reload, the window closed).

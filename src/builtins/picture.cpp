@@ -7,9 +7,9 @@
 #include "engine/eval.h"
 #include "engine/items.h"
 #include "graphics/image.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "graphics/render.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 int32_t bi_output(expr_item *a) {
   args_done(a, 0, "output");

@@ -14,7 +14,7 @@
 #include "driver/nested.h"
 #include "graphics/events.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "engine/items.h"
 #include "graphics/events.h"
 #include "graphics/level.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "graphics/region.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static bool spec_fits(const event_spec *sp, const input_event *e) {
   if (sp->type != e->type) return false;

@@ -10,19 +10,19 @@
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "engine/optimizer.h"
-#include "engine/release.h"
+#include "records/release.h"
 #include "engine/vinst.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "graphics/patterns.h"
 #include "graphics/region.h"
 #include "graphics/render.h"
 #include "graphics/text.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 // Queues.
 
@@ -51,14 +51,6 @@ static void queue_remove(nattr *a) {
 }
 
 // Instantiation.
-
-static int32_t *owner_npoints(nattr *a) {
-  switch (a->owner_kind) {
-    case OWNER_WINDOW: return &a->parent.typwin->npoints;
-    case OWNER_GOBJECT: return &a->parent.gobject->npoints;
-    default: return &a->parent.inputarea->npoints;
-  }
-}
 
 static uint8_t owner_kind_of(const void *owner, uint8_t kind) {
   (void)owner;

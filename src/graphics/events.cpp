@@ -2,8 +2,8 @@
 
 #include "base/host.h"
 #include "base/memory.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "records/objects.h"
+#include "records/model.h"
 
 uint32_t modifier_state;
 

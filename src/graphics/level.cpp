@@ -1,8 +1,8 @@
 #include "graphics/level.h"
 
 #include "base/memory.h"
-#include "engine/list.h"
-#include "graphics/objects.h"
+#include "base/list.h"
+#include "records/objects.h"
 #include "graphics/pixmap.h"
 
 level_node *level_list_new() {

@@ -8,19 +8,18 @@
 #include "base/host.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/extent.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "graphics/palette.h"
 #include "graphics/patterns.h"
 #include "graphics/pixmap.h"
 #include "graphics/text.h"
 #include "graphics/wdraw.h"
-#include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 int frame_counter;
 void (*frame_hook)(const pixmap *, int);

@@ -16,7 +16,7 @@
 #include "graphics/events.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 namespace {
