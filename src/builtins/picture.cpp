@@ -8,6 +8,7 @@
 #include "engine/items.h"
 #include "graphics/image.h"
 #include "graphics/objects.h"
+#include "graphics/pixmap.h"
 #include "graphics/render.h"
 #include "parser/model.h"
 
@@ -19,7 +20,9 @@ int32_t bi_output(expr_item *a) {
   attr_phase(OWNER_WINDOW);
   attr_phase(OWNER_GOBJECT);
   // An attribute's call may have ended or replaced the program's run.
-  if (s != current_sim) return 1;
+  if (s != current_sim || !s->draw_buf) return 1;
+  // The shape bitmap and the scratch mask are never smaller than the buffer.
+  work_masks_fit(s->draw_buf->width, s->draw_buf->height);
   if (!s->first_output_done) {
     static_phase(s);
     s->first_output_done = 1;
