@@ -12,15 +12,17 @@
 #include "graphics/render.h"
 #include "parser/model.h"
 
-int32_t bi_output(expr_item *a) {
-  args_done(a, 0, "output");
-  sim_instance *s = current_sim;
-  if (!s) return 1;
+// An attribute whose expression reaches output (directly or through a
+// function) is evaluated by the output that is bringing the picture up to
+// date: the inner output does nothing, instead of recursing without end.
+static bool in_output;
+
+static void output_run(sim_instance *s) {
   picture_flag = 1;
   attr_phase(OWNER_WINDOW);
   attr_phase(OWNER_GOBJECT);
   // An attribute's call may have ended or replaced the program's run.
-  if (s != current_sim || !s->draw_buf) return 1;
+  if (s != current_sim || !s->draw_buf) return;
   // The shape bitmap and the scratch mask are never smaller than the buffer.
   work_masks_fit(s->draw_buf->width, s->draw_buf->height);
   if (!s->first_output_done) {
@@ -28,6 +30,15 @@ int32_t bi_output(expr_item *a) {
     s->first_output_done = 1;
   }
   render_cycle(s);
+}
+
+int32_t bi_output(expr_item *a) {
+  args_done(a, 0, "output");
+  sim_instance *s = current_sim;
+  if (!s || in_output) return 1;
+  in_output = true;
+  output_run(s);
+  in_output = false;
   return 1;
 }
 
