@@ -15,7 +15,8 @@
 // An attribute whose expression reaches output (directly or through a
 // function) is evaluated by the output that is bringing the picture up to
 // date: the inner output does nothing, instead of recursing without end.
-static bool in_output;
+// A program started by `call` from such an attribute has outputs of its own.
+static sim_instance *in_output;
 
 static void output_run(sim_instance *s) {
   picture_flag = 1;
@@ -35,10 +36,11 @@ static void output_run(sim_instance *s) {
 int32_t bi_output(expr_item *a) {
   args_done(a, 0, "output");
   sim_instance *s = current_sim;
-  if (!s || in_output) return 1;
-  in_output = true;
+  if (!s || in_output == s) return 1;
+  sim_instance *outer = in_output;
+  in_output = s;
   output_run(s);
-  in_output = false;
+  in_output = outer;
   return 1;
 }
 
