@@ -8,23 +8,39 @@
 #include "engine/items.h"
 #include "graphics/image.h"
 #include "records/objects.h"
+#include "graphics/pixmap.h"
 #include "graphics/render.h"
 #include "records/model.h"
 
-int32_t bi_output(expr_item *a) {
-  args_done(a, 0, "output");
-  sim_instance *s = current_sim;
-  if (!s) return 1;
+// An attribute whose expression reaches output (directly or through a
+// function) is evaluated by the output that is bringing the picture up to
+// date: the inner output does nothing, instead of recursing without end.
+// A program started by `call` from such an attribute has outputs of its own.
+static sim_instance *in_output;
+
+static void output_run(sim_instance *s) {
   picture_flag = 1;
   attr_phase(OWNER_WINDOW);
   attr_phase(OWNER_GOBJECT);
   // An attribute's call may have ended or replaced the program's run.
-  if (s != current_sim) return 1;
+  if (s != current_sim || !s->draw_buf) return;
+  // The shape bitmap and the scratch mask are never smaller than the buffer.
+  work_masks_fit(s->draw_buf->width, s->draw_buf->height);
   if (!s->first_output_done) {
     static_phase(s);
     s->first_output_done = 1;
   }
   render_cycle(s);
+}
+
+int32_t bi_output(expr_item *a) {
+  args_done(a, 0, "output");
+  sim_instance *s = current_sim;
+  if (!s || in_output == s) return 1;
+  sim_instance *outer = in_output;
+  in_output = s;
+  output_run(s);
+  in_output = outer;
   return 1;
 }
 

@@ -540,6 +540,11 @@ void attr_phase(uint8_t owner_kind) {
 
 void object_bind_args(frame *f, act *use) {
   odecl *od = static_cast<odecl *>(use->target);
+  // A parameter the use does not name is bound to nothing.
+  for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next) {
+    p->bound = nullptr;
+    p->bound_npoints = 0;
+  }
   for (obj_arg *arg = reinterpret_cast<obj_arg *>(use->args); arg; arg = arg->next) {
     aparam *p = find_aparam(as_scope(od), arg->name ? arg->name : "");
     if (!p) {
