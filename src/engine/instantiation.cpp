@@ -238,6 +238,7 @@ static op *i_node(op *o) {
     return nullptr;
   }
   valtype(r);
+  op_specialize(r);
   return r;
 }
 
@@ -282,6 +283,15 @@ act *i_action(act *a) {
   return c;
 }
 
+// The executor's order: a control record, then a call, then an expression.
+static uint8_t statement_kind(const action *c) {
+  if (c->body && c->body->routine) return ST_CONTROL;
+  if (c->call || !c->expr) return ST_ANY;
+  if (c->expr->vtype == VT_INT && c->expr->ri) return ST_INT_EXPR;
+  if (c->expr->vtype == VT_FLOAT && c->expr->rf) return ST_FLOAT_EXPR;
+  return ST_ANY;
+}
+
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
@@ -298,6 +308,7 @@ static action *copy_action(action *list, frame *f) {
   c->body = copy_actions(list->body, f);
   c->routine = list->routine;
   c->cond = i_oper(list->cond);
+  c->kind = statement_kind(c);
   return c;
 }
 
