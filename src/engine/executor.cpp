@@ -227,7 +227,7 @@ static bool too_deep(fdecl *fn) {
 void call_function(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
-  frame *f = pool_zeroed<frame>();
+  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
   f->owner = as_scope(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released

@@ -3,7 +3,9 @@
 #include "engine/fast.h"
 
 #include "base/run_state.h"
+#include "engine/executor.h"
 #include "engine/vinst.h"
+#include "records/model.h"
 #include "records/operators.h"
 
 namespace {
@@ -183,6 +185,16 @@ double int_lit_f(op *o) { return o->left.i; }
 double float_var(op *o) { return var_of(o)->value.f; }
 double float_lit(op *o) { return o->left.f; }
 
+// A call of an integer function: its return slot, taken and reset.
+int32_t user_call_i(op *o) {
+  act *c = static_cast<act *>(o->left.p);
+  fdecl *fn = static_cast<fdecl *>(c->target);
+  call_function(fn, c->args);
+  int32_t v = fn->retval.i;
+  fn->retval.f = 0;
+  return v;
+}
+
 // Choosing by operand kinds: the first kind that fits each operand.
 template <class L, class F> op_run_i pick_right_i(op *o) {
   op *r = o->right;
@@ -299,6 +311,9 @@ void op_specialize(op *o) {
     return;
   case F_FLOAT_VAR:
     if (o->left.p) o->rf = float_var, o->ri = as_int;
+    return;
+  case F_INT_USERCALL:
+    if (o->left.p) o->ri = user_call_i, o->rf = as_float;
     return;
   case F_INT_OPER:
     o->ri = int_oper(o);
