@@ -36,8 +36,7 @@ static char *number_in_text(op *o) {
   return nullptr;
 }
 
-// The element an access addresses, or NULL when the addressing failed.
-static void *element(op *o) {
+void *element(op *o) {
   array_ref *ar = ref_of(o);
   vinst *v = static_cast<vinst *>(ar->target);
   int32_t k = element_offset(v, ar->indexes);

@@ -224,6 +224,10 @@ static bool too_deep(fdecl *fn) {
   return true;
 }
 
+// A new frame clears everything before the inline holdings.
+static_assert(offsetof(frame, held_inline) + sizeof(frame::held_inline) == sizeof(frame),
+              "the inline holdings are the frame's last member");
+
 void call_function(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;

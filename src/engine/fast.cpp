@@ -3,6 +3,7 @@
 #include "engine/fast.h"
 
 #include "base/run_state.h"
+#include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/vinst.h"
 #include "records/model.h"
@@ -185,6 +186,61 @@ double int_lit_f(op *o) { return o->left.i; }
 double float_var(op *o) { return var_of(o)->value.f; }
 double float_lit(op *o) { return o->left.f; }
 
+// Elements of one-dimensional arrays, addressed as element() does.
+template <class T> T *slot1(op *a) {
+  array_ref *ar = static_cast<array_ref *>(a->left.p);
+  vinst *v = static_cast<vinst *>(ar->target);
+  expr_item *ix = ar->indexes;
+  if (v->decl->ndims != 1 || !ix) return static_cast<T *>(element(a));
+  int32_t i = calculate(ix->expr);
+  if (i < 0 || i >= v->dimtab[0]) {
+    index_fault(v, ix, i);
+    return nullptr;
+  }
+  return v->value.p ? static_cast<T *>(v->value.p) + i : nullptr;
+}
+
+inline vinst *array_of(op *a) {
+  return static_cast<vinst *>(static_cast<array_ref *>(a->left.p)->target);
+}
+
+int32_t int_elem(op *o) {
+  int32_t *e = slot1<int32_t>(o);
+  return e ? *e : 1;
+}
+double int_elem_f(op *o) {
+  int32_t *e = slot1<int32_t>(o);
+  return e ? *e : 1.0;
+}
+double float_elem(op *o) {
+  double *e = slot1<double>(o);
+  return e ? *e : 1.0;
+}
+
+template <class R> int32_t set_int_elem(op *o) {
+  int32_t v = R::i(o->right);
+  op *t = o->left.o;
+  if (int32_t *e = slot1<int32_t>(t)) *e = v;
+  vinst *a = array_of(t);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_i(a, v);
+  return v;
+}
+
+template <class R> double set_float_elem(op *o) {
+  double v = R::f(o->right);
+  op *t = o->left.o;
+  if (double *e = slot1<double>(t)) *e = v;
+  vinst *a = array_of(t);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_f(a, v);
+  return v;
+}
+
+inline bool element_fits(op *a, uint8_t flag) {
+  if (a->flag != flag || !a->left.p) return false;
+  array_ref *ar = static_cast<array_ref *>(a->left.p);
+  return ar->method == AM_VAR && ar->target && ar->indexes;
+}
+
 // A call of an integer function: its return slot, taken and reset.
 int32_t user_call_i(op *o) {
   act *c = static_cast<act *>(o->left.p);
@@ -236,6 +292,12 @@ template <class F> op_run_f pick_f(op *o) {
 
 op_run_i pick_set_int(op *o) {
   op *t = o->left.o, *r = o->right;
+  if (t && r && element_fits(t, F_INT_ARRAY)) {
+    if (IVar::fits(r)) return set_int_elem<IVar>;
+    if (ILit::fits(r)) return set_int_elem<ILit>;
+    if (Node::fits(r)) return set_int_elem<Node>;
+    return nullptr;
+  }
   if (!t || !r || t->flag != F_INT_VAR || !t->left.p) return nullptr;
   if (IVar::fits(r)) return set_int_var<IVar>;
   if (ILit::fits(r)) return set_int_var<ILit>;
@@ -245,6 +307,12 @@ op_run_i pick_set_int(op *o) {
 
 op_run_f pick_set_float(op *o) {
   op *t = o->left.o, *r = o->right;
+  if (t && r && element_fits(t, F_FLOAT_ARRAY)) {
+    if (FVar::fits(r)) return set_float_elem<FVar>;
+    if (FLit::fits(r)) return set_float_elem<FLit>;
+    if (Node::fits(r)) return set_float_elem<Node>;
+    return nullptr;
+  }
   if (!t || !r || t->flag != F_FLOAT_VAR || !t->left.p) return nullptr;
   if (FVar::fits(r)) return set_float_var<FVar>;
   if (FLit::fits(r)) return set_float_var<FLit>;
@@ -311,6 +379,12 @@ void op_specialize(op *o) {
     return;
   case F_FLOAT_VAR:
     if (o->left.p) o->rf = float_var, o->ri = as_int;
+    return;
+  case F_INT_ARRAY:
+    if (element_fits(o, F_INT_ARRAY)) o->ri = int_elem, o->rf = int_elem_f;
+    return;
+  case F_FLOAT_ARRAY:
+    if (element_fits(o, F_FLOAT_ARRAY)) o->rf = float_elem, o->ri = as_int;
     return;
   case F_INT_USERCALL:
     if (o->left.p) o->ri = user_call_i, o->rf = as_float;

@@ -14,3 +14,6 @@ void op_specialize(op *o);
 // The evaluator's general forms, for nodes of any shape.
 int32_t calc_any(op *o);
 double f_calc_any(op *o);
+// The element an array access addresses, or NULL when the addressing failed
+// (reported) or the array has no storage.
+void *element(op *o);
