@@ -29,11 +29,11 @@ struct frame {
   gobject *frame_gobjects;
   inputarea *frame_inputareas;
   action *body;
-  // Each declaration's binding and element binding from before the call.
+  struct body_copy *copy;     // set when `body` goes back to the function for reuse
+  // Each declaration's binding and element binding from before the call, in
+  // the order of the owner's vars; `held` is `held_inline` or a block.
   // Saving both together also restores an element binding that a deeper call
   // of the same function replaced, so no separate element lists are kept.
-  struct body_copy *copy;     // set when `body` goes back to the function for reuse
-  // In the order of the owner's vars; `held` is `held_inline` or a block.
   holding *held;
   uint32_t nheld;
   holding held_inline[FRAME_HELD_INLINE];   // last: a new frame leaves it unset
