@@ -256,6 +256,7 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   int R = r - 1, B = b - 1;
+  if (l == R && t == B) return;  // the outline of one pixel has no length
   if (l == R || t == B) {  // one pixel wide or high: a single run
     line_path(&s, R, t, l, B, true);
     return;
@@ -267,40 +268,57 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
   line_path(&s, R, B, R, t, s.wide);
 }
 
-// Even-odd fill: pixel (x, y) is set when the integer point is inside.
-static void fill_polygon(raster_dc *dc, const int *xy, int n, uint8_t index) {
+// Even-odd fill: pixel (x, y) is set when the integer point is inside. Edges
+// enter a short active list at their top row and leave it at their bottom,
+// so a ring of many tiny edges costs little per row.
+void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
   int x0, y0, x1, y1;
   if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
-  int ymin = xy[1], ymax = xy[1];
-  for (int i = 1; i < n; i++) {
-    ymin = std::min(ymin, xy[2 * i + 1]);
-    ymax = std::max(ymax, xy[2 * i + 1]);
-  }
-  std::vector<int64_t> cross;
-  for (int64_t y = std::max(ymin, y0); y < std::min<int64_t>(ymax, y1); y++) {
-    cross.clear();
-    for (int i = 0; i < n; i++) {
-      int j = (i + 1) % n;
-      int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
-      if (ay == by) continue;
-      if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-      }
-      if (y < ay || y >= by) continue;
-      __int128 num = __int128(y - ay) * (bx - ax);
-      int64_t den = by - ay;
-      cross.push_back(ax - floor_div(-num, den));  // ax + ceil(num / den)
+  struct edge {
+    int64_t ax, ay, bx, by;
+  };
+  static thread_local std::vector<edge> edges;
+  static thread_local std::vector<size_t> active;
+  static thread_local std::vector<int64_t> cross;
+  edges.clear();
+  for (int i = 0; i < n; i++) {
+    int j = (i + 1) % n;
+    int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+    if (ay == by) continue;
+    if (ay > by) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
     }
-    std::sort(cross.begin(), cross.end());
+    if (by <= y0 || ay >= y1) continue;
+    edges.push_back({ax, ay, bx, by});
+  }
+  std::sort(edges.begin(), edges.end(), [](const edge &a, const edge &b) { return a.ay < b.ay; });
+  active.clear();
+  size_t next = 0;
+  int64_t y = edges.empty() ? y1 : std::max<int64_t>(edges[0].ay, y0);
+  for (; y < y1 && (next < edges.size() || !active.empty()); y++) {
+    while (next < edges.size() && edges[next].ay <= y) active.push_back(next++);
+    cross.clear();
+    size_t keep = 0;
+    for (size_t k : active) {
+      const edge &e = edges[k];
+      if (e.by <= y) continue;
+      active[keep++] = k;
+      __int128 num = __int128(y - e.ay) * (e.bx - e.ax);
+      cross.push_back(e.ax - floor_div(-num, e.by - e.ay));  // ax + ceil(num / den)
+    }
+    active.resize(keep);
+    if (cross.size() == 2 && cross[0] > cross[1]) std::swap(cross[0], cross[1]);
+    else if (cross.size() > 2) std::sort(cross.begin(), cross.end());
     for (size_t k = 0; k + 1 < cross.size(); k += 2)
       fill_span(dc, int(y), cross[k], cross[k + 1] - 1, index);
+    if (active.empty() && next < edges.size()) y = std::max<int64_t>(y, edges[next].ay - 1);
   }
 }
 
 void r_polygon(raster_dc *dc, const int *xy, int npoints) {
   if (npoints < 2) return;
-  if (!dc->brush.null) fill_polygon(dc, xy, npoints, dc->brush.index);
+  if (!dc->brush.null) fill_even_odd(dc, xy, npoints, dc->brush.index);
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   for (int i = 0; i < npoints; i++) {

@@ -31,3 +31,5 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
 // The clip rectangle cut to the pixmap; false when empty.
 bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
+// Even-odd fill of a polygon of n points (x, y pairs) with the brush's rule.
+void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index);
