@@ -330,15 +330,33 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   }
   stroke s;
   if (!stroke_begin(&s, dc)) return;
-  for (size_t k = 0; k + 1 < count; k++)
-    if (at(k).x != at(k + 1).x || at(k).y != at(k + 1).y) stroke_put(&s, l + at(k).x, t + at(k).y);
-  if (!pie) return;
+  // One pixel wide, each step puts its first pixel; wide, each point gets the
+  // round footprint and a diagonal step the body between two of them.
+  for (size_t k = 0; k + 1 < count; k++) {
+    const vertex &p = at(k), &u = at(k + 1);
+    if (p.x == u.x && p.y == u.y) continue;
+    stroke_put(&s, l + p.x, t + p.y);
+    if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
+  }
   const vertex &z = at(count - 1), &a0 = at(0);
-  line_path(&s, l + z.x, t + z.y, int(cx), int(cy), false);
-  line_path(&s, int(cx), int(cy), l + a0.x, t + a0.y, false);
+  if (s.wide) stroke_put(&s, l + z.x, t + z.y);
+  if (!pie) return;
+  stroke_line(&s, l + z.x, t + z.y, cx, cy);
+  stroke_line(&s, cx, cy, l + a0.x, t + a0.y);
 }
 
 }  // namespace
+
+void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi) {
+  std::vector<vertex> q, ring;
+  ring_of(w, h, q, ring);
+  lo.assign(size_t(h), w);
+  hi.assign(size_t(h), -1);
+  for (const vertex &v : ring) {
+    lo[size_t(v.y)] = std::min(lo[size_t(v.y)], v.x);
+    hi[size_t(v.y)] = std::max(hi[size_t(v.y)], v.x);
+  }
+}
 
 void r_arc(raster_dc *dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   arc_or_pie(dc, false, l, t, r, b, xs, ys, xe, ye);
