@@ -318,13 +318,9 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   int R = r - 1, B = b - 1;
-  if (l == R && t == B) return;  // the outline of one pixel has no length
-  if (l == R || t == B) {  // one pixel wide or high: a single run
-    if (s.wide) stroke_line(&s, R, t, l, B);
-    else line_path(&s, R, t, l, B, true);
-    return;
-  }
-  // One pattern all the way round, from the top-right corner leftwards.
+  if (l == R && t == B && !s.wide) return;  // one pixel: no length to draw
+  // One pattern all the way round, from the top-right corner leftwards; a box
+  // one pixel wide or high is gone over there and back.
   stroke_line(&s, R, t, l, t);
   stroke_line(&s, l, t, l, B);
   stroke_line(&s, l, B, R, B);
