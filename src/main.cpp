@@ -7,17 +7,17 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/errstream.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
+#include "base/errstream.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
-#include "host/headless.h"
+#include "base/headless.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 #ifndef ORVANTA_VERSION
@@ -92,13 +92,10 @@ void dump_globals() {
 // Parses the program without running it; the exit code tells whether it
 // would start.
 int check_program(const char *file) {
-  sim_create(640, 400, 0);
+  sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
   current_sim->file_name = xstrdup(file);
-  FILE *f = std::fopen(file, "rb");
-  if (!f) {
-    report(MSG_ERROR, msg(4162, file));
-    return 2;
-  }
+  FILE *f = open_program(file);
+  if (!f) return 2;
   run_state = 0;
   parse_program(f);
   std::fclose(f);
@@ -122,13 +119,16 @@ int main(int argc, char **argv) {
   host_install(&h);
   palette_init();
   wdraw_init();
-  wdraw_resize(640, 400);   // the headless client window: the default picture size
+  wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
   error_stream_init(setting("RedirectStderr"));
 
-  if (o.check) app_exit(check_program(o.file));
+  if (o.check) {
+    diagnostic_file = o.file;
+    app_exit(check_program(o.file));
+  }
 
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;

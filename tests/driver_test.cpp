@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "graphics/level.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "support.h"
 
 namespace {

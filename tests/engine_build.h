@@ -8,12 +8,12 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/memory.h"
-#include "engine/action.h"
+#include "base/memory.h"
+#include "records/action.h"
 #include "engine/engine.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/model.h"
 
 namespace build {
 

@@ -11,8 +11,8 @@
 
 #include "builtins/file.h"
 #include "driver/driver.h"
-#include "driver/settings.h"
-#include "driver/tempfile.h"
+#include "base/settings.h"
+#include "base/tempfile.h"
 #include "net/url.h"
 #include "support.h"
 

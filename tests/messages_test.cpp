@@ -5,8 +5,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "driver/messages.h"
-#include "engine/op.h"
+#include "base/messages.h"
+#include "records/op.h"
 #include "parser/lexer.h"
 #include "support.h"
 

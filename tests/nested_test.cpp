@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "driver/driver.h"
-#include "driver/errstream.h"
-#include "driver/memory.h"
+#include "base/errstream.h"
+#include "base/memory.h"
 #include "driver/nested.h"
-#include "driver/tempfile.h"
+#include "builtins/builtins.h"
+#include "base/tempfile.h"
 #include "http_server.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "support.h"
 
 namespace {

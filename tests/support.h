@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "base/host.h"
 
 struct run_result {
   int code;

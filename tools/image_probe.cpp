@@ -5,11 +5,11 @@
 // 1 when it did not, 2 on bad use.
 #include <cstdio>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
-#include "host/headless.h"
+#include "base/headless.h"
 #include "net/url.h"
 
 static bool write_file(const char *path, const char *magic, const picture *p,

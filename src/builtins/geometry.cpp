@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "builtins/library.h"
-#include "driver/messages.h"
-#include "engine/operators.h"
+#include "base/messages.h"
+#include "records/operators.h"
 
 namespace {
 

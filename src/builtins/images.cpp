@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "builtins/library.h"
-#include "driver/messages.h"
-#include "engine/op.h"
+#include "base/messages.h"
+#include "records/op.h"
 #include "graphics/image.h"
 
 // The variable argument at `pos`, or NULL after reporting that it is missing.

@@ -1,7 +1,7 @@
 // Built-ins of graphic objects and colours that need no window: the
 // reserved object operations, lighter and darker colours, pixelColor.
 #include "builtins/library.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 
 // Each byte of 0xRRGGBB moved by 34, held in 0 to 255.
 int32_t brighter_rgb(int32_t colour) {

@@ -1,6 +1,6 @@
 #include "graphics/extent.h"
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "graphics/text.h"
 
 enum : uint8_t { ARC = 5, BOX = 13, IMAGE = 42, LINE = 49, POINT = 65, POLYGON = 67, TEXTOBJ = 81 };

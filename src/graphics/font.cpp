@@ -9,7 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "graphics/pixmap.h"
 #include "graphics/raster.h"
 #include "graphics/raster_path.h"

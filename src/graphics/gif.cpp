@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "driver/errstream.h"
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
+#include "base/errstream.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"

@@ -12,7 +12,7 @@
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
-#include "host/host.h"
+#include "base/host.h"
 
 namespace {
 

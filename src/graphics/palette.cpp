@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/messages.h"
-#include "host/host.h"
+#include "base/messages.h"
+#include "base/host.h"
 
 logical_palette_rec logical_palette;
 rgb_quad color_table[256];

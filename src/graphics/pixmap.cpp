@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "graphics/raster.h"
 
 pixmap *pixmap_create(const uint8_t *rows, int width, int height) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "engine/list.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/list.h"
 #include "graphics/font.h"
 
 static void set_face(text_layout *l, font_face *f) {

@@ -2,10 +2,10 @@
 // named constants.
 #include <cstdlib>
 
-#include "driver/memory.h"
-#include "driver/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 

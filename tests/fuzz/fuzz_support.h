@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "driver/driver.h"
-#include "driver/errstream.h"
-#include "driver/memory.h"
+#include "base/errstream.h"
+#include "base/memory.h"
 #include "graphics/image.h"
 #include "graphics/pixmap.h"
-#include "host/host.h"
+#include "base/host.h"
 
 struct fuzz_host : host {
   uint32_t now = 0;

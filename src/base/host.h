@@ -1,0 +1,69 @@
+// The host seam: everything the engine needs from a window system.
+//
+// Two implementations: the headless host (tests, scripting) and the Qt
+// shell. The engine calls the free functions below; they forward to the
+// installed host.
+//
+// The contract of a host. While a program runs, the host is entered only
+// from pump() (and wait_message()), that is in the middle of a statement.
+// Code reached from a host event there (menu commands, close, resize,
+// paint, input, timers) only sets run_state bits, queues input events on
+// the current instance, or reads draw_buf; it never runs, parses or
+// evaluates program code, and paint never evaluates attributes (it shows
+// the pixels already drawn). A nested pump_slow or pump_now from such code
+// does nothing.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+struct pixmap;
+
+struct host {
+  virtual ~host() = default;
+  virtual void message_box(const char *caption, const char *text) = 0;
+  virtual void status(const char *text) = 0;
+  virtual void location(const char *url) = 0;
+  virtual void pump() = 0;              // dispatch what is pending, never block
+  virtual void wait_message() = 0;      // block until one message arrived
+  virtual uint32_t tick() = 0;          // milliseconds, monotonic
+  virtual time_t calendar() { return ::time(nullptr); }
+  virtual void pointer(int *x, int *y) { *x = *y = 0; }
+  virtual void move_pointer(int, int) {}
+  virtual void present(const pixmap *, int, int, int, int) {}  // x, y, w, h
+  virtual void repaint() {}
+  virtual void fit_main_window(int, int) {}
+  virtual void beep() {}
+  virtual bool play_wave(const char *) { return false; }
+  virtual bool start_editor(const char *) { return false; }
+  virtual bool print(const pixmap *, const char *) { return false; }
+  virtual int display_depth() { return 8; }
+};
+
+void host_install(host *h);  // the host stays owned by the caller; no pump is active after it
+host *the_host();
+
+void host_message_box(const char *caption, const char *text);
+void show_status(const char *text);
+void show_location(const char *url);
+uint32_t host_tick();
+
+// The executor's pump, run between two statements. Its fast path is the
+// executor counting `pump_countdown` down; at 0 it calls pump_slow, which
+// looks at the clock and dispatches at most every few milliseconds, lets
+// background transfers progress and acts on a signal that arrived.
+enum { PUMP_PERIOD = 256 };   // statements between two looks at the clock
+extern int32_t pump_countdown;
+void pump_slow();
+// The pump without the countdown: for loops that wait (wait, sync, transfers).
+void pump_now();
+// Whether a pump is dispatching host events now.
+bool pumping();
+
+// Called from pump_slow and pump_now (the network loader's pollURLs).
+extern void (*idle_hook)();
+
+// Signals only record their number; the next pump ends the process through
+// app_exit(signal).
+void signals_install();
+extern volatile int pending_signal;

@@ -1,0 +1,39 @@
+// The message catalogue and the reporting routines.
+//
+// A diagnostic is a catalogue text fetched by number, formatted, and shown in
+// a blocking message box. Level 0 informs, level 1 sets RS_ERROR, level 2 ends
+// the process through app_exit(1) once the box is closed.
+#pragma once
+
+#include <string>
+
+enum { MSG_NOTICE = 0, MSG_ERROR = 1, MSG_FATAL = 2 };
+
+const char *catalogue_text(int number);     // the raw text, or NULL
+
+// Fetches text `number` (at most 255 characters) into `buffer` (256 bytes)
+// when given, else into the 1024-byte pool. Number 0 hands out a 256-byte
+// scratch area of the pool.
+char *load_message(int number, char *buffer);
+
+// printf-style formatting into a string that grows as needed.
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char *fmt, va_list ap);
+// Catalogue text `number` formatted with the arguments.
+std::string msg(int number, ...);
+
+// The editors' form (--check): when set, each diagnostic is written to
+// standard error as one line "FILE:LINE: error: TEXT" ("warning" for one
+// that does not stop the program; no ":LINE" when it has none), without its
+// "Error: " or "Warning: " prefix, instead of a message box. FILE is the
+// parsed file, or this name for a message given outside the parse.
+extern const char *diagnostic_file;
+// One diagnostic in that form; line 0 is none, a NULL or empty file is
+// diagnostic_file.
+void diagnostic(const char *file, int line, bool error, const char *text);
+
+void report(int level, const char *text);
+void report(int level, const std::string &text);
+// A box with `caption`, the text prefixed by "Line N: " when line >= 0;
+// sets RS_ERROR.
+void report_caption(const char *caption, int line, const char *text);
