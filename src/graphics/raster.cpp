@@ -213,20 +213,21 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
   stroke_skip(s, uint64_t(count - i_hi));
 }
 
-// The smallest k >= 0 with k * |len| >= w * |c|, |len| the segment's length.
+// The smallest k with k * |len| > w * |c|, |len| the segment's length: the
+// pen's width across the segment on one axis, one more than its whole part.
 static int64_t width_part(int64_t w, int64_t c, __int128 len2) {
   __int128 want = __int128(w) * w * c * c;
   double est = double(w) * double(c < 0 ? -c : c) / std::sqrt(double(len2));
   int64_t k = std::max<int64_t>(0, int64_t(est) - 1);
-  while (__int128(k) * k * len2 < want) k++;
-  while (k > 0 && __int128(k - 1) * (k - 1) * len2 >= want) k--;
+  while (__int128(k) * k * len2 <= want) k++;
+  while (k > 1 && __int128(k - 1) * (k - 1) * len2 > want) k--;
   return k;
 }
 
 // The body of a wide segment: a parallelogram along it whose two sides stand
-// off by the pen's width across the segment, rounded up on each axis and
-// split with the larger half on the side of positive x (for a horizontal
-// segment, of positive y); filled like a polygon.
+// off by the pen's width across the segment (exactly the width for a level or
+// upright segment), split with the larger half on the side of positive x
+// (for a level segment, of positive y); filled like a polygon.
 void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   int64_t dx = x1 - x0, dy = y1 - y0;
   if (dx == 0 && dy == 0) return;
@@ -237,7 +238,13 @@ void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   }
   __int128 len2 = __int128(dx) * dx + __int128(dy) * dy;
   int64_t w = s->rows;
-  int64_t wx = width_part(w, px, len2), wy = width_part(w, py, len2);
+  int64_t wx = 0, wy = 0;
+  if (px == 0) wy = w;
+  else if (py == 0) wx = w;
+  else {
+    wx = width_part(w, px, len2);
+    wy = width_part(w, py, len2);
+  }
   int64_t sy = py < 0 ? -1 : 1;
   int64_t ax = (wx + 1) / 2, ay = sy * ((wy + 1) / 2), bx = -(wx / 2), by = -sy * (wy / 2);
   int64_t pt[4][2] = {{x0 + ax, y0 + ay}, {x1 + ax, y1 + ay}, {x1 + bx, y1 + by}, {x0 + bx, y0 + by}};

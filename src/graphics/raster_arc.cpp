@@ -331,15 +331,16 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   // One pixel wide, each step puts its first pixel; wide, each point gets the
-  // round footprint and a diagonal step the body between two of them.
+  // round footprint and a diagonal step the body between two of them. A step
+  // that stays on its pixel puts nothing one pixel wide, a footprint wide.
   for (size_t k = 0; k + 1 < count; k++) {
     const vertex &p = at(k), &u = at(k + 1);
-    if (p.x == u.x && p.y == u.y) continue;
+    if (!s.wide && p.x == u.x && p.y == u.y) continue;
     stroke_put(&s, l + p.x, t + p.y);
     if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
   }
   const vertex &z = at(count - 1), &a0 = at(0);
-  if (s.wide) stroke_put(&s, l + z.x, t + z.y);
+  if (s.wide && count > 1) stroke_put(&s, l + z.x, t + z.y);
   if (!pie) return;
   stroke_line(&s, l + z.x, t + z.y, cx, cy);
   stroke_line(&s, cx, cy, l + a0.x, t + a0.y);
