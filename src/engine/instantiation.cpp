@@ -143,6 +143,26 @@ void depth_leave() {
 
 static op *i_node(op *o);
 
+op *point_list_use(op *o, aparam *p, op *(*copy)(op *)) {
+  op *r = alloc_zeroed<op>();
+  r->type = DO_VINST;
+  r->line = o->line;
+  r->flag = K_APARAM;
+  point_list_ref *pl = alloc_zeroed<point_list_ref>();
+  int32_t n = 0;
+  for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next) n++;
+  pl->npoints = n;
+  pl->pairs = n ? static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *))) : nullptr;
+  int32_t i = 0;
+  for (auto *q = static_cast<point_item *>(p->bound); q && i < 2 * n; q = q->next) {
+    pl->pairs[i++] = q->x ? copy(q->x) : nullptr;
+    pl->pairs[i++] = q->y ? copy(q->y) : nullptr;
+  }
+  r->left.p = pl;
+  valtype(r);
+  return r;
+}
+
 op *i_oper(op *o) {
   if (!o) return nullptr;
   if (!depth_enter(o)) return not_reusable(), nullptr;
@@ -161,6 +181,7 @@ static op *i_node(op *o) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
+    if (p && p->kind == 4) return point_list_use(o, p, i_oper);
   }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
@@ -238,29 +259,21 @@ static op *i_node(op *o) {
     return nullptr;
   }
   valtype(r);
+  op_specialize(r);
   return r;
 }
 
-static point_item *copy_points(point_item *p) {
-  return list_copy(p, [](point_item *x) {
-    point_item *c = alloc_zeroed<point_item>();
-    c->x = i_oper(x->x);
-    c->y = i_oper(x->y);
-    return c;
-  });
-}
-
+// The run-time copy of an object use borrows the statement's values: the
+// use binds them to the declaration's attribute parameters, and the
+// optimizer and i_oper then read them as the parse-time trees they are.
 static obj_arg *copy_obj_arg(obj_arg *a) {
   obj_arg *c = alloc_zeroed<obj_arg>();
   c->kind = a->kind;
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
   c->from_param = a->from_param;
-  if (a->kind == AP_EXPR) c->value = i_oper(static_cast<op *>(a->value));
-  else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
-  else if (a->kind == AP_POINTS) c->value = copy_points(static_cast<point_item *>(a->value));
-  // A translation stays with the declaration's statement; the graphics
-  // module binds it from there.
+  c->value = a->value;
+  c->borrowed = 1;
   return c;
 }
 
@@ -282,6 +295,15 @@ act *i_action(act *a) {
   return c;
 }
 
+// The executor's order: a control record, then a call, then an expression.
+static uint8_t statement_kind(const action *c) {
+  if (c->body && c->body->routine) return ST_CONTROL;
+  if (c->call || !c->expr) return ST_ANY;
+  if (c->expr->vtype == VT_INT && c->expr->ri) return ST_INT_EXPR;
+  if (c->expr->vtype == VT_FLOAT && c->expr->rf) return ST_FLOAT_EXPR;
+  return ST_ANY;
+}
+
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
@@ -298,6 +320,7 @@ static action *copy_action(action *list, frame *f) {
   c->body = copy_actions(list->body, f);
   c->routine = list->routine;
   c->cond = i_oper(list->cond);
+  c->kind = statement_kind(c);
   return c;
 }
 
@@ -314,12 +337,24 @@ void locals_add(frame *f, vinst *v) { place_next(f->locals, v); }
 
 static const char *name_of(const char *n) { return n ? n : ""; }
 
-static void save_binding(frame *f, vdecl *d) {
-  holding *h = alloc_zeroed<holding>();
-  h->held = d->binding;
-  h->held_elem = d->elem_binding;
-  d->elem_binding = nullptr;
-  list_append(f->saved_bindings, f->saved_last, h);
+static void save_bindings(fdecl *fn, frame *f) {
+  uint32_t n = 0;
+  for (vdecl *d = fn->vars; d; d = d->next) n++;
+  holding *h = n <= FRAME_HELD_INLINE ? f->held_inline
+                                      : static_cast<holding *>(xmalloc(n * sizeof(holding)));
+  f->held = h;
+  f->nheld = n;
+  for (vdecl *d = fn->vars; d; d = d->next, h++) {
+    h->held = d->binding;
+    h->held_elem = d->elem_binding;
+    d->elem_binding = nullptr;
+  }
+}
+
+static void held_free(frame *f) {
+  if (f->held != f->held_inline) std::free(f->held);
+  f->held = nullptr;
+  f->nheld = 0;
 }
 
 // A scalar formal bound to an array element: every index is evaluated now,
@@ -474,7 +509,7 @@ void spare_bodies_free(fdecl *fn) {
 
 void i_function(fdecl *fn, expr_item *args, frame *f) {
   locals_start(f);
-  for (vdecl *d = fn->vars; d; d = d->next) save_binding(f, d);
+  save_bindings(fn, f);
   expr_item *actual = args;
   for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
     if (!actual) {
@@ -519,25 +554,21 @@ void frame_end(frame *f) {
   frame_items_end(f);
   frame_locals_free(f);
   body_done(f);
-  holding *h = f->saved_bindings;
+  holding *h = f->held, *end = h + f->nheld;
   if (f->owner && f->owner->kind == SCOPE_FUNCTION)
-    for (vdecl *d = f->owner->vars; d && h; d = d->next, h = h->next) {
-      free_elem_binding(d->elem_binding);
+    for (vdecl *d = f->owner->vars; d && h < end; d = d->next, h++) {
+      if (d->elem_binding) free_elem_binding(d->elem_binding);
       d->binding = static_cast<vinst *>(h->held);
       d->elem_binding = h->held_elem;
     }
-  list_drop(f->saved_bindings, [](holding *x) { delete x; });
-  f->saved_bindings = f->saved_last = nullptr;
+  held_free(f);
 }
 
 // A program released mid-run: nothing is restored; the element bindings the
 // holding items kept belong to the outer frames being released as well.
 void frame_release(frame *f) {
-  list_free(f->saved_bindings, [](holding *x) {
-    free_elem_binding(x->held_elem);
-    delete x;
-  });
-  f->saved_bindings = f->saved_last = nullptr;
+  for (uint32_t k = 0; k < f->nheld; k++) free_elem_binding(f->held[k].held_elem);
+  held_free(f);
   frame_locals_free(f);
   action_list_free(f->body, 0);
   f->body = nullptr;

@@ -22,6 +22,10 @@ struct watcher {
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
+  // Set once every dependent is queued, so that the stores that follow in
+  // the same frame skip the walk; cleared when one of them leaves the queue
+  // or a new one is registered.
+  uint8_t all_queued;
   // A text scalar that strcat has grown: its length, and the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;
@@ -46,5 +50,6 @@ size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19
 
 // The element number addressed by the index list, or -1 after a report.
 int32_t element_offset(vinst *v, expr_item *index);
+void index_fault(vinst *v, expr_item *index, int32_t i);   // the report of one
 
 void mark_dependents(vinst *v);
