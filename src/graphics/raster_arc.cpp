@@ -1,7 +1,8 @@
 // Arcs and pies: the ring of pixels of the ellipse inscribed in the box
 // (normalised like Rectangle's, so it touches the box's first and last
 // columns and rows), walked counter-clockwise on screen from the first ray
-// to the second.
+// to the second. Boxes too large to step through pixel by pixel are sampled
+// near the clip instead.
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -34,7 +34,7 @@ void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 // The pixels from (x0, y0) towards (x1, y1), the end point only when `last`.
 void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
 // The first and last column of the ellipse's ring in each row of a w by h
-// box, relative to the box (w + h at most a few thousand).
+// box, relative to the box (its cost grows with w + h).
 void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi);
 // The clip rectangle cut to the pixmap; false when empty.
 bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
