@@ -223,22 +223,27 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
     w0 = pic->width;
     h0 = pic->height;
   }
+  // A box given right to left or bottom to top shows the picture in the
+  // same place as its normalised box, as the extent says.
+  int px = P[0], py = P[1];
+  if (w0 < 0) px += w0, w0 = -w0;
+  if (h0 < 0) py += h0, h0 = -h0;
   if (pic->mask) {
     gc_set_function(mask_gc, int(SRCAND));
-    copy_area(scratch_mask, pic->mask, mask_gc, x - P[0], y - P[1], w, h, 0, 0);
+    copy_area(scratch_mask, pic->mask, mask_gc, x - px, y - py, w, h, 0, 0);
   }
   static_cover(node_above(o), x, y, w, h);
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
   gc_set_clip_mask(draw_gc, scratch_mask);
-  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, P[0], P[1]);
+  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, px, py);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(s, L);
     gc_set_function(mask_gc, int(SRCPAINT));
-    box64 c = meet(box64{P[0], P[1], w0, h0}, box64{x, y, w, h});
+    box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
     if (c.w <= 0 || c.h <= 0) return;
     extent_rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - P[0], r.y - P[1], r.w, r.h, r.x, r.y);
+    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
     else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
