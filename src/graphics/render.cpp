@@ -404,13 +404,12 @@ static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
 
 // First pass over one item: its old and new areas become damage.
 template <class T>
-static void first_pass(T *item, box64 B, box64 *dirty, int64_t *j, bool is_window) {
+static void first_pass(T *item, box64 B, box64 *dirty) {
   auto old_area = [&] {
     if (!item->visible) return;
     // The restore uses the whole old area; its parts off the buffer are cut
     // by the copy.
     box64 e = normal(item->extent);
-    (*j)++;
     old_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
@@ -426,20 +425,20 @@ static void first_pass(T *item, box64 B, box64 *dirty, int64_t *j, bool is_windo
     item->visible = overlap(normal(item->extent), B);
   };
   switch (item->status) {
-    case 0: break;
-    case 1: new_area(); break;
-    case 2: old_area(); break;
-    case 3: recompute(); new_area(); break;
-    case 4: old_area(); recompute(); new_area(); break;
-    case 5: case 6:
-      if (is_window) {
-        bad_status(item->status);
-        break;
+    case REDRAW_NONE: break;
+    case REDRAW_IN_PLACE: new_area(); break;
+    case REDRAW_RESTORE: old_area(); break;
+    case REDRAW_EXTENT: recompute(); new_area(); break;
+    case REDRAW_MOVE: old_area(); recompute(); new_area(); break;
+    case REDRAW_TEXT: case REDRAW_TEXT_MOVE:
+      if constexpr (std::is_same_v<T, gobject>) {
+        if (item->status == REDRAW_TEXT_MOVE) old_area();
+        textobj_layout(item);
+        recompute();
+        new_area();
+      } else {
+        bad_status(item->status);   // windows have no text
       }
-      if (item->status == 6) old_area();
-      if constexpr (std::is_same_v<T, gobject>) textobj_layout(item);
-      recompute();
-      new_area();
       break;
     default: bad_status(item->status);
   }
@@ -451,24 +450,18 @@ void render_cycle(sim_instance *s) {
   new_areas->clear();
   box64 dirty{0, 0, 0, 0};
   box64 B = whole(s->draw_buf);
-  int64_t j = 0;
   bool changed = false;
   // First pass: damage in level order; the old areas are restored at once.
+  auto damage = [&](auto *item) {
+    if (item->is_static || item->status == REDRAW_NONE) return;
+    size_t before = old_areas->size();
+    changed = true;
+    first_pass(item, B, &dirty);
+    if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+  };
   for (level_node *n = s->levels; n; n = n->next) {
-    for (typwin *w = n->windows; w; w = w->next)
-      if (!w->is_static && w->status) {
-        size_t before = old_areas->size();
-        changed = true;
-        first_pass(w, B, &dirty, &j, true);
-        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
-      }
-    for (gobject *o = n->gobjects; o; o = o->next)
-      if (!o->is_static && o->status) {
-        size_t before = old_areas->size();
-        changed = true;
-        first_pass(o, B, &dirty, &j, false);
-        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
-      }
+    for (typwin *w = n->windows; w; w = w->next) damage(w);
+    for (gobject *o = n->gobjects; o; o = o->next) damage(o);
   }
   // With every item unchanged there is no damage to repair or show.
   if (!changed) return;
@@ -477,7 +470,7 @@ void render_cycle(sim_instance *s) {
   int64_t k = 0;
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
-    if (st == 0) {
+    if (st == REDRAW_NONE) {
       box64 e = normal(item->extent);
       for (size_t i = old_areas->size(); i-- > 0;)
         if (overlap((*old_areas)[i], e)) {
@@ -489,8 +482,8 @@ void render_cycle(sim_instance *s) {
           extent_rect r = to_rect(meet(meet((*new_areas)[size_t(i)], e), B));
           draw(&r);
         }
-    } else if (st >= 1 && st <= 6) {
-      if (st != 2) k++;
+    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
+      if (st != REDRAW_RESTORE) k++;
       box64 e = normal(item->extent);
       if (overlap(e, B)) {
         extent_rect r = to_rect(meet(e, B));
@@ -499,7 +492,7 @@ void render_cycle(sim_instance *s) {
     } else {
       bad_status(st);
     }
-    item->status = 0;
+    item->status = REDRAW_NONE;
   };
   for (level_node *n = s->levels; n; n = n->next) {
     for (typwin *w = n->windows; w; w = w->next)
