@@ -157,13 +157,20 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
   return a;
 }
 
-// A graphic object's attribute slots, in the order they are instantiated.
+// The attribute slots of each kind of item, in the order they are
+// instantiated.
 static nattr *gobject::*const gobject_attrs[] = {
     &gobject::active, &gobject::savebackground, &gobject::level, &gobject::color,
     &gobject::dashes, &gobject::linewidth, &gobject::fill, &gobject::image,
     &gobject::texture, &gobject::startangle, &gobject::endangle, &gobject::points,
     &gobject::font, &gobject::decimals, &gobject::outint, &gobject::outfloat,
     &gobject::outtext};
+
+static nattr *inputarea::*const inputarea_attrs[] = {
+    &inputarea::points, &inputarea::level, &inputarea::active, &inputarea::translation};
+
+static nattr *typwin::*const window_attrs[] = {
+    &typwin::points, &typwin::active, &typwin::savebackground, &typwin::level};
 
 gobject *object_instantiate(frame *f, gobject *d, typwin *parent) {
   gobject *g = alloc_zeroed<gobject>();
@@ -193,10 +200,7 @@ inputarea *inputarea_instantiate(frame *f, inputarea *d, typwin *parent) {
   ia->window = parent;
   bool c = true;
   uint8_t k = KIND_INPUTAREA;
-  ia->points = attr_instantiate(d->points, ia, k, f, &c);
-  ia->level = attr_instantiate(d->level, ia, k, f, &c);
-  ia->active = attr_instantiate(d->active, ia, k, f, &c);
-  ia->translation = attr_instantiate(d->translation, ia, k, f, &c);
+  for (nattr *inputarea::*m : inputarea_attrs) ia->*m = attr_instantiate(d->*m, ia, k, f, &c);
   if (parent) list_push2(parent->inputareas, ia);
   else if (f) list_push2(f->frame_inputareas, ia);
   return ia;
@@ -210,10 +214,7 @@ typwin *window_instantiate(frame *f, typwin *d) {
   w->frame = f;
   bool c = true;
   uint8_t k = KIND_WINDOW;
-  w->points = attr_instantiate(d->points, w, k, f, &c);
-  w->active = attr_instantiate(d->active, w, k, f, &c);
-  w->savebackground = attr_instantiate(d->savebackground, w, k, f, &c);
-  w->level = attr_instantiate(d->level, w, k, f, &c);
+  for (nattr *typwin::*m : window_attrs) w->*m = attr_instantiate(d->*m, w, k, f, &c);
   w->levels = level_list_new();
   for (gobject *od = d->objects; od; od = od->next2) {
     gobject *g = object_instantiate(f, od, w);
@@ -495,7 +496,7 @@ void object_bind_args(frame *f, act *use) {
       report(MSG_ERROR, format("Error: Illegal attribute %s", arg->name ? arg->name : ""));
       continue;
     }
-    if (arg->from_param && p->kind != 1) {
+    if (arg->from_param && p->kind != AP_EXPR) {
       aparam *outer = static_cast<aparam *>(arg->value);
       p->bound = outer ? outer->bound : nullptr;
       p->bound_npoints = outer ? outer->bound_npoints : 0;
@@ -507,7 +508,7 @@ void object_bind_args(frame *f, act *use) {
   (void)f;
 }
 
-op *aparam_bound(aparam *p) { return p && p->kind == 1 ? static_cast<op *>(p->bound) : nullptr; }
+op *aparam_bound(aparam *p) { return p && p->kind == AP_EXPR ? static_cast<op *>(p->bound) : nullptr; }
 
 // Freeing.
 
@@ -581,10 +582,7 @@ void inputarea_free(inputarea *ia) {
   if (!ia) return;
   if (ia->listid == LISTID_ON && current_sim) level_remove_member(levels_of(ia->window), ia);
   region_free(ia->region);
-  nattr_free(ia->level);
-  nattr_free(ia->active);
-  nattr_free(ia->translation);
-  nattr_free(ia->points);
+  for (nattr *inputarea::*m : inputarea_attrs) nattr_free(ia->*m);
   delete ia;
 }
 
@@ -594,10 +592,7 @@ void window_free(typwin *w) {
   drop2(w->objects, gobject_free);
   drop2(w->inputareas, inputarea_free);
   level_list_free(w->levels);
-  nattr_free(w->points);
-  nattr_free(w->active);
-  nattr_free(w->savebackground);
-  nattr_free(w->level);
+  for (nattr *typwin::*m : window_attrs) nattr_free(w->*m);
   delete w;
 }
 
