@@ -292,6 +292,43 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
   }
 }
 
+// The clip mask of an object in the scratch mask's w x h corner: its
+// texture's pattern, or all open.
+static void texture_mask(const gobject *o, int w, int h) {
+  gc_copy(mask_template_gc, mask_gc);
+  int t = o->texture ? o->texture->value.i : 0;
+  if (t > 0 && t < TEXTURE_COUNT) {
+    gc_set_fill_style(mask_gc, FILL_STIPPLED);
+    gc_set_stipple(mask_gc, texture_for(t));
+    tile_mask(scratch_mask, texture_for(t), w, h);
+  } else {
+    gc_set_fill_style(mask_gc, FILL_SOLID);
+    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  }
+}
+
+enum { ANGLE_UNITS = 64 };   // the drawing layer's angles: 1/64 degree
+
+// An arc's start and extent in the drawing layer's units.
+static void arc_angles(const gobject *o, int *s64, int *e64) {
+  int sa = applied_or(o->startangle, 0), ea = applied_or(o->endangle, 360);
+  *s64 = clamp32(int64_t(sa) * ANGLE_UNITS);
+  *e64 = clamp32((int64_t(ea) - sa) * ANGLE_UNITS);
+}
+
+// The pen of an outline: its width (1 stands for the thinnest, 0) and its
+// dashes.
+static void outline_pen(const gobject *o, gc *g) {
+  int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
+  const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
+  if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
+    gc_set_dashes(g, 0, d->list, d->count);
+    gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, CAP_BUTT, JOIN_MITER);
+  } else {
+    gc_set_line_attributes(g, lw, LINE_SOLID, CAP_BUTT, JOIN_MITER);
+  }
+}
+
 void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
@@ -313,22 +350,9 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   if (o->kind != char(KIND_IMAGE))
     gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
-  gc_copy(mask_template_gc, mask_gc);
-  int t = o->texture ? o->texture->value.i : 0;
-  if (t > 0 && t < TEXTURE_COUNT) {
-    gc_set_fill_style(mask_gc, 3);
-    gc_set_stipple(mask_gc, texture_for(t));
-    tile_mask(scratch_mask, texture_for(t), w, h);
-  } else {
-    gc_set_fill_style(mask_gc, 0);
-    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
-  }
+  texture_mask(o, w, h);
   int s64 = 0, e64 = 0;
-  if (o->kind == char(KIND_ARC)) {
-    int sa = applied_or(o->startangle, 0), ea = applied_or(o->endangle, 360);
-    s64 = clamp32(int64_t(sa) * 64);
-    e64 = clamp32((int64_t(ea) - sa) * 64);
-  }
+  if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
   if (o->kind == char(KIND_IMAGE)) {
     draw_image(s, o, target, L, x, y, w, h, P.data());
     return;
@@ -342,24 +366,13 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
     // Only what was drawn, inside the clip, covers the levels below.
     gc_set_clip_rectangle(mask_gc, x, y, w, h);
   }
-  if (fill) {
-    if (o->image && !o->texture) {
-      gc_set_fill_style(draw_gc, 1);
-      const picture *pic = picture_of(o);
-      gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
-    }
-  } else {
-    int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
-    const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
-    for (gc *g : {draw_gc, mask_gc}) {
-      if (g == mask_gc && !L) break;
-      if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
-        gc_set_dashes(g, 0, d->list, d->count);
-        gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, 1, 0);
-      } else {
-        gc_set_line_attributes(g, lw, LINE_SOLID, 1, 0);
-      }
-    }
+  if (!fill) {
+    outline_pen(o, draw_gc);
+    if (L) outline_pen(o, mask_gc);
+  } else if (o->image && !o->texture) {
+    gc_set_fill_style(draw_gc, FILL_TILED);
+    const picture *pic = picture_of(o);
+    gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
   }
   draw_shape(o, target, cover, fill, P.data(), s64, e64);
 }
