@@ -1,5 +1,5 @@
-// Argument parsing; picks the headless host (or, later, the Qt shell) and
-// runs the program named on the command line.
+// Argument parsing; picks the headless host or the Qt shell and runs the
+// program named on the command line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "net/url.h"
 #include "parser/model.h"
 #include "parser/parser.h"
+#include "shell/shell.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "0.1"
@@ -36,11 +37,12 @@ struct options {
 };
 
 const char usage[] =
-    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] FILE.oxa\n"
+    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
+    "                    (without a display the player runs headless anyway)\n"
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
@@ -77,7 +79,9 @@ int parse_args(int argc, char **argv, options &o) {
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
   }
-  if (!o.file) return bad_usage("no program file given", nullptr);
+  // Only the window has something to show without a program: the idle picture.
+  if (!o.file && (o.headless || !shell_display_available()))
+    return bad_usage("no program file given", nullptr);
   return -1;
 }
 
@@ -114,8 +118,14 @@ int main(int argc, char **argv) {
 
   memory_init();
   signals_install();
-  if (!o.headless && !o.check)
-    std::fputs("orvanta: this build has no window yet; running headless\n", stderr);
+  const char *settings = nullptr;
+  std::string default_settings;
+  if (o.settings) settings = o.settings;
+  else settings = (default_settings = settings_default_path(argv[0])).c_str();
+  if (!o.headless) {
+    if (shell_display_available()) shell_main(argc, argv, o.file, settings, o.status);
+    std::fputs("orvanta: no display; running headless\n", stderr);
+  }
 
   static headless_host h;
   h.show_status_texts = o.status;
@@ -125,7 +135,7 @@ int main(int argc, char **argv) {
   wdraw_resize(640, 400);   // the headless client window: the default picture size
 
   url_init();
-  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
+  settings_load(settings);
   error_stream_init(setting("RedirectStderr"));
 
   if (o.check) app_exit(check_program(o.file));

@@ -39,6 +39,7 @@ void pump_now() {
   check_signal();
   if (current) current->pump();
   if (idle_hook) idle_hook();
+  if (current) current->run_commands();
 }
 
 void pump_slow() {
@@ -50,6 +51,7 @@ void pump_slow() {
   last = now;
   if (current) current->pump();
   if (idle_hook) idle_hook();
+  if (current) current->run_commands();
 }
 
 static void on_signal(int sig) { pending_signal = sig; }

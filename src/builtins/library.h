@@ -24,6 +24,9 @@ int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
 void random_seed(uint32_t seed);
 int32_t random_draw();                 // 0 to 32767
 
+// Whether the file starts as a RIFF wave file does.
+bool wave_file(const char *path);
+
 int32_t brighter_rgb(int32_t colour);
 int32_t darker_rgb(int32_t colour);
 
@@ -63,6 +66,8 @@ BUILTIN_I(open) BUILTIN_I(write) BUILTIN_T(read) BUILTIN_I(getc) BUILTIN_I(putc)
 BUILTIN_I(save) BUILTIN_I(isLegalDir) BUILTIN_I(getDirectory) BUILTIN_I(changeDir)
 // nested programs
 BUILTIN_I(call) BUILTIN_I(setAnchor)
+// sound and the text editor
+BUILTIN_I(bell) BUILTIN_I(sound) BUILTIN_I(textPopup)
 
 #undef BUILTIN_I
 #undef BUILTIN_F
