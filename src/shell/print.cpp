@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -43,11 +44,13 @@ static void printer_error(QWidget *owner, const char *text) {
   QMessageBox::critical(owner, "Printer Error", text);
 }
 
-// The modeless dialog that cancels printing.
+// The modeless dialog that cancels printing. It has no parent: the owner is
+// disabled while it is up, which would disable a child too.
 class AbortDialog : public QDialog {
  public:
   bool cancelled = false;
-  AbortDialog(QWidget *owner, const QString &name) : QDialog(owner) {
+  AbortDialog(QWidget *owner, const QString &name) : QDialog(nullptr) {
+    if (owner) move(owner->window()->geometry().center() - QPoint(80, 40));
     setWindowTitle(name.isEmpty() ? QString("Printing") : name.left(255));
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto *layout = new QVBoxLayout(this);
@@ -99,8 +102,12 @@ void print_job(QWidget *owner, QPrinter &printer, const pixmap *picture,
   if (go_on(abort)) {
     if (!p.end()) printer_error(owner, "TermPrinting:  EndDoc FAILED");
   } else {
-    if (!printer.abort()) printer_error(owner, "TermPrinting:  AbortDoc FAILED");
+    bool aborted = printer.abort();
     p.end();
+    // Printing to a file cannot be aborted by the engine: the file goes.
+    QString file = printer.outputFileName();
+    if (!aborted && !file.isEmpty()) aborted = QFile::remove(file);
+    if (!aborted) printer_error(owner, "TermPrinting:  AbortDoc FAILED");
   }
   if (owner) owner->setEnabled(true);
 }
