@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
-#include "engine/op.h"
+#include "base/run_state.h"
 #include "base/host.h"
-#include "parser/lexer.h"
+#include "base/list.h"
 
 enum { POOL_SIZE = 1024, POOL_WRAP = 768, MSG_MAX = 256 };
 
@@ -69,46 +68,36 @@ std::string msg(int number, ...) {
   return s;
 }
 
+const char *diagnostic_file;
+
+void diagnostic(const char *file, int line, bool error, const char *text) {
+  const char *prefix = error ? "Error: " : "Warning: ";
+  if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) text += std::strlen(prefix);
+  std::string t(text);
+  // Line breaks and the comma that led on to a next line have no place on one.
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ' || t.back() == ',')) t.pop_back();
+  for (char &c : t)
+    if (c == '\n') c = ' ';
+  if (!file || !*file) file = diagnostic_file;
+  std::string where = line > 0 ? format("%s:%d", file, line) : std::string(file);
+  std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), error ? "error" : "warning", t.c_str());
+  std::fflush(stderr);
+}
+
 void report(int level, const char *text) {
-  host_message_box("Error", text);
+  if (diagnostic_file) diagnostic(nullptr, 0, level >= MSG_ERROR, text);
+  else host_message_box("Error", text);
   if (level >= MSG_ERROR) run_state |= RS_ERROR;
   if (level >= MSG_FATAL) app_exit(1);
 }
 
 void report(int level, const std::string &text) { report(level, text.c_str()); }
 
-static void report_caption(const expr_item *item, const char *caption,
-                           const char *text) {
+void report_caption(const char *caption, int line, const char *text) {
   run_state |= RS_ERROR;
-  if (item)
-    host_message_box(caption, format("Line %d: %s", item->line, text).c_str());
-  else
-    host_message_box(caption, text);
+  if (diagnostic_file) diagnostic(nullptr, line >= 0 ? line : 0, true, text);
+  else if (line >= 0) host_message_box(caption, format("Line %d: %s", line, text).c_str());
+  else host_message_box(caption, text);
 }
-
-void report_line(const expr_item *item, const char *text) {
-  report_caption(item, "Parameter error", text);
-}
-
-void report_line(const expr_item *item, const std::string &text) {
-  report_line(item, text.c_str());
-}
-
-void report_arg(const expr_item *item, int format_number, int argno,
-                const char *function) {
-  std::string t = msg(format_number, argno, function ? function : "");
-  report_caption(item, "Paameter error", t.c_str());
-}
-
-void parse_message(const char *text) {
-  if (std::strncmp(text, "Error", 5) == 0) run_state |= RS_ERROR;
-  std::string framed =
-      format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
-  uint32_t saved = run_state;
-  report(MSG_ERROR, msg(4163, framed.c_str()));
-  run_state = saved;
-}
-
-void parse_message(const std::string &text) { parse_message(text.c_str()); }
 
 void list_null_anchor(int number) { report(MSG_ERROR, load_message(number, nullptr)); }

@@ -1,70 +1,59 @@
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/tempfile.h"
+#include "builtins/builtins.h"
+#include "driver/nested.h"
 #include "base/messages.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
+#include "graphics/patterns.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
-#ifdef ORVANTA_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
-sim_instance *current_sim;
-void (*exit_hook)();
-
-static char *program_file;
-
-void set_program_file(char *name) {
-  std::free(program_file);
-  program_file = name;
-}
-
-const char *get_program_file() { return program_file; }
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
+  damage_reset();
   sim_instance *s = alloc_zeroed<sim_instance>();
   s->kind = SCOPE_SIM;
   s->draw_buf = pixmap_create(width, height);
   s->back_buf = pixmap_create(width, height);
   s->default_color = default_color;
-  s->levels = alloc_zeroed<level>();
-  init_list(s->levels);
-  if (current_sim) place_prev(current_sim, s);
-  else init_list(s);
-  current_sim = s;
+  s->levels = level_list_new();
+  list_push(current_sim, s);
   return s;
 }
 
 static void free_levels(sim_instance *s) {
-  list_free(s->levels, [](level *l) {
-    std::free(l->mask);
-    delete l;
-  });
+  level_list_free(s->levels);
   s->levels = nullptr;
 }
 
 void sim_dispose() {
   sim_instance *s = current_sim;
   if (!s) return;
-  free_levels(s);
+  // The live items leave their level nodes as they are freed with the
+  // program model, so the nodes go after it.
   image_release_owner(s);
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
+  free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);
   current_sim = s->next;
@@ -75,18 +64,27 @@ void sim_dispose() {
                                 current_sim->draw_buf->height);
 }
 
+FILE *open_program(const char *name) {
+  FILE *f = name ? std::fopen(name, "rb") : nullptr;
+  struct stat st;
+  // A folder opens for reading on this system but reads as nothing.
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    f = nullptr;
+  }
+  if (!f) report(MSG_ERROR, msg(4162, name ? name : ""));
+  return f;
+}
+
 int run_program_file() {
   bool first = true;
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
-      sim_create(640, 400, 0);
+      sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
       current_sim->file_name = xstrdup(get_program_file());
-      FILE *f = std::fopen(get_program_file(), "rb");
-      if (!f) {
-        report(MSG_ERROR, msg(4162, get_program_file() ? get_program_file() : ""));
-        return 1;
-      }
+      FILE *f = open_program(get_program_file());
+      if (!f) return 1;
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);
@@ -104,25 +102,21 @@ int run_program_file() {
   return 0;
 }
 
-void app_exit(int code) {
-  static bool done;
-  if (!done) {
-    done = true;
-    if (exit_hook) exit_hook();
-    while (current_sim) sim_dispose();
-    free_lex_state();
-    set_program_file(nullptr);
-    WWWFree();
-    error_stream_remove();
-    temp_dir_remove();
-    image_free_default();
-    font_shutdown();
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-#ifdef ORVANTA_ASAN
-  // _Exit skips the leak check that a normal exit would run.
-  __lsan_do_leak_check();
-#endif
-  std::_Exit(code);
+// What app_exit releases: the instance stack and every process-wide store.
+static void cleanup() {
+  while (current_sim) sim_dispose();
+  free_lex_state();
+  WWWFree();
+  error_stream_remove();
+  temp_dir_remove();
+  image_free_default();
+  damage_free();
+  textures_free();
+  font_shutdown();
 }
+
+static void install_hooks() {
+  exit_cleanup = cleanup;
+  nested_run = run_nested;
+}
+[[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

@@ -11,7 +11,8 @@
 #include "graphics/events.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
-#include "parser/model.h"
+#include "graphics/render.h"
+#include "records/model.h"
 #include "shell/main_window.h"
 
 enum { DROP_PATH_LIMIT = 252 };
@@ -26,12 +27,16 @@ ClientWindow::ClientWindow(MainWindow *main)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void ClientWindow::sync_colours() {
-  if (colours_generation_ == palette_generation && screen_.colorCount() == 256) return;
+static QList<QRgb> colour_list() {
   QList<QRgb> table(256);
   for (int i = 0; i < 256; i++)
     table[i] = qRgb(color_table[i].red, color_table[i].green, color_table[i].blue);
-  screen_.setColorTable(table);
+  return table;
+}
+
+void ClientWindow::sync_colours() {
+  if (colours_generation_ == palette_generation && screen_.colorCount() == 256) return;
+  screen_.setColorTable(colour_list());
   colours_generation_ = palette_generation;
 }
 
@@ -46,12 +51,11 @@ void ClientWindow::present(const pixmap *p, int x, int y, int w, int h) {
   QRect r = QRect(x, y, w, h).intersected(QRect(0, 0, p->width, p->height));
   for (int row = r.top(); row <= r.bottom(); row++)
     std::memcpy(screen_.scanLine(row) + r.left(), pixmap_at(p, r.left(), row), r.width());
-  picture = PICTURE_PROGRAM;
   update(r);
 }
 
 void ClientWindow::repaint_all() {
-  if (current_sim && current_sim->draw_buf && picture == PICTURE_PROGRAM) {
+  if (current_sim && current_sim->draw_buf && picture_flag == 1) {
     const pixmap *p = current_sim->draw_buf;
     present(p, 0, 0, p->width, p->height);
   }
@@ -60,41 +64,27 @@ void ClientWindow::repaint_all() {
 }
 
 void ClientWindow::paintEvent(QPaintEvent *e) {
-  if (picture == PICTURE_NONE) return;
+  if (picture_flag == 0) return;
   QPainter p(this);
-  if (picture == PICTURE_PROGRAM && current_sim && current_sim->draw_buf && !screen_.isNull()) {
-    sync_colours();
-    QRect r = e->rect().intersected(screen_.rect());
-    p.drawImage(r.topLeft(), screen_, r);
-  } else {
-    paint_idle_picture(p);
-  }
+  bool program = picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
+  if (program) sync_colours();
+  const QImage &shown = program ? screen_ : idle_image();
+  QRect r = e->rect().intersected(shown.rect());
+  p.drawImage(r.topLeft(), shown, r);
 }
 
-void paint_idle_picture(QPainter &p) {
-  p.setPen(QColor(192, 192, 192));
-  for (int k = 0; k < 10; k++) p.drawLine(0, 340 - 35 * k, 10 + 64 * k, 0);
-  QFont banner = p.font();
-  banner.setPixelSize(16);
-  banner.setBold(true);
-  p.setFont(banner);
-  const char *title = "Orvanta Beta 3";
-  // Text positions are the top-left corners of the text.
-  auto text = [&](int x, int y, const char *s) {
-    p.drawText(x, y + p.fontMetrics().ascent(), QString::fromLatin1(s));
-  };
-  p.setPen(QColor(0, 0, 255));
-  text(19, 15, title);
-  text(21, 15, title);
-  text(20, 14, title);
-  text(20, 16, title);
-  p.setPen(Qt::black);
-  text(20, 15, title);
-  p.setPen(QColor(0, 0, 255));
-  banner.setBold(false);
-  banner.setPixelSize(13);
-  p.setFont(banner);
-  text(50, 300, "Open a Vesk program (.oxa) from the File menu, or drop one here.");
+QImage ClientWindow::idle_image() {
+  pixmap *target = pixmap_create(std::max(1, width()), std::max(1, height()));
+  QColor back = palette().color(QPalette::Base);
+  uint8_t fill = palette_nearest(back.red(), back.green(), back.blue());
+  for (int y = 0; y < target->height; y++) std::memset(pixmap_row(target, y), fill, target->width);
+  idle_picture(target);
+  QImage img(target->width, target->height, QImage::Format_Indexed8);
+  img.setColorTable(colour_list());
+  for (int y = 0; y < target->height; y++)
+    std::memcpy(img.scanLine(y), pixmap_row(target, y), target->width);
+  pixmap_free(target);
+  return img;
 }
 
 void ClientWindow::resizeEvent(QResizeEvent *e) {

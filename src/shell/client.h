@@ -19,22 +19,20 @@ struct input_sink {
   void (*focus_lost)();
 };
 
-// What the client window paints.
-enum picture_kind { PICTURE_NONE = 0, PICTURE_IDLE = -1, PICTURE_PROGRAM = 1 };
-
 class ClientWindow : public QWidget {
   Q_OBJECT
  public:
   explicit ClientWindow(MainWindow *main);
 
   input_sink sink;
-  signed char picture = PICTURE_NONE;
 
   // The rectangle of `p` goes to the screen copy, which is repainted there.
   void present(const pixmap *p, int x, int y, int w, int h);
   // The palette changed: the whole buffer of the running program again.
   void repaint_all();
   const QImage &screen_copy() const { return screen_; }
+  // The idle picture at the window's size, through the palette.
+  QImage idle_image();
 
  protected:
   void paintEvent(QPaintEvent *e) override;
@@ -58,7 +56,5 @@ class ClientWindow : public QWidget {
   uint32_t colours_generation_ = ~0u;
 };
 
-// The picture shown while no program has presented one.
-void paint_idle_picture(QPainter &p);
 // Qt's key code as a named key (KEY_ codes), or 0.
 int32_t named_key(int qt_key);

@@ -21,9 +21,10 @@
 #include "driver/driver.h"
 #include "driver/nested.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
 #include "graphics/wdraw.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell/dialogs.h"
@@ -203,8 +204,8 @@ void MainWindow::open_later(const QString &url) {
 void MainWindow::run_commands() {
   if (resize_ && !closed_) {
     resize_ = false;
-    // The masks of the drawing layer follow the client window's size.
-    wdraw_resize(client_->width(), client_->height());
+    // The masks of the drawing layer cover the client window.
+    work_masks_fit(client_->width(), client_->height());
   }
   if (reload_) {
     reload_ = false;

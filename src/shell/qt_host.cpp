@@ -64,14 +64,22 @@ void qt_host::pump() {
   --dispatch_depth;
 }
 
-void qt_host::wait_message() {
+// Blocks in Qt's event loop for at most `ms`.
+static void wait_events(QTimer *wake, int ms) {
   if (dispatch_depth) return;
   ++dispatch_depth;
-  if (wake) wake->start(WAIT_MS);
+  if (wake) wake->start(ms);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (wake) wake->stop();
   --dispatch_depth;
-  run_commands();
+}
+
+void qt_host::wait_message() { wait_events(wake, WAIT_MS); }
+
+void qt_host::wait_until(uint32_t until) {
+  int32_t left = static_cast<int32_t>(until - tick());
+  if (left <= 0) return pump();
+  wait_events(wake, left < WAIT_MS ? left : WAIT_MS);
 }
 
 uint32_t qt_host::tick() {

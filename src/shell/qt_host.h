@@ -25,6 +25,7 @@ struct qt_host : host {
   void location(const char *url) override;
   void pump() override;
   void wait_message() override;
+  void wait_until(uint32_t until) override;
   uint32_t tick() override;
   void pointer(int *x, int *y) override;
   void move_pointer(int x, int y) override;
@@ -35,6 +36,8 @@ struct qt_host : host {
   void play_wave(const char *path) override;
   bool edit_text(const char *text, char **result) override;
   void run_commands() override;
+  // The client window shows an indexed picture through the program palette,
+  // so palette changes show at any depth of the screen.
   int display_depth() override { return 8; }
 };
 

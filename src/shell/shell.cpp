@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "driver/driver.h"
 #include "graphics/palette.h"
+#include "graphics/render.h"
 #include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/client.h"
@@ -31,6 +32,7 @@ static void idle_loop(qt_host &h, MainWindow &w) {
   while (!w.closed() && !(run_state & RS_QUIT)) {
     if (pending_signal) app_exit(pending_signal);
     h.wait_message();
+    h.run_commands();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
@@ -58,7 +60,7 @@ void shell_main(int argc, char **argv, const char *file, const char *settings_pa
   w->fit(640, 350);
   wdraw_init();
   wdraw_resize(w->client()->width(), w->client()->height());
-  w->client()->picture = PICTURE_IDLE;
+  picture_flag = -1;
   w->client()->update();
   error_stream_init(setting("RedirectStderr"));
 

@@ -9,6 +9,9 @@
 #include "graphics/events.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
+#include "driver/driver.h"
+#include "records/model.h"
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell_support.h"
@@ -125,7 +128,6 @@ class ClientTest : public QObject {
     QCOMPARE(s.size(), QSize(64, 48));
     QCOMPARE(s.pixelIndex(3, 4), 20);
     QCOMPARE(s.pixelIndex(3, 5), 0);   // outside the presented rectangle
-    QCOMPARE(c->picture, (signed char)PICTURE_PROGRAM);
     QCOMPARE(QColor(s.pixel(3, 4)),
              QColor(color_table[20].red, color_table[20].green, color_table[20].blue));
     // A palette change shows in the colour table without new pixels.
@@ -137,24 +139,44 @@ class ClientTest : public QObject {
     pixmap_free(p);
   }
 
-  void the_idle_picture_shows_before_any_program() {
-    QImage shot(640, 350, QImage::Format_RGB32);
-    shot.fill(Qt::white);
-    QPainter painter(&shot);
-    paint_idle_picture(painter);
-    painter.end();
-    // The first line runs from (0, 340) to (10, 0); the banner is black and blue.
-    QCOMPARE(QColor(shot.pixel(0, 340)), QColor(192, 192, 192));
-    QCOMPARE(QColor(shot.pixel(10, 0)), QColor(192, 192, 192));
+  void the_window_shows_the_idle_picture_then_the_program() {
+    auto colour = [](int r, int g, int b) {
+      rgb_quad q = color_table[palette_nearest(r, g, b)];
+      return QColor(q.red, q.green, q.blue);
+    };
+    picture_flag = -1;
+    QImage shot = c->grab().toImage();
+    // The first grey line runs from (0, 340) towards (10, 0); the banner is
+    // blue and black.
+    auto grey_near = [&](const QImage &img, int x, int y) {
+      for (int dx = -1; dx <= 1; dx++)
+        if (QColor(img.pixel(x + dx, y)) == colour(192, 192, 192)) return true;
+      return false;
+    };
+    QCOMPARE(QColor(shot.pixel(0, 340)), colour(192, 192, 192));
+    QVERIFY(grey_near(shot, 5, 170));
     int black = 0, blue = 0;
-    for (int y = 14; y < 40; y++)
+    for (int y = 0; y < 40; y++)
       for (int x = 19; x < 200; x++) {
         QColor px(shot.pixel(x, y));
-        if (px == Qt::black) black++;
-        if (px == QColor(0, 0, 255)) blue++;
+        black += px == colour(0, 0, 0);
+        blue += px == colour(0, 0, 255);
       }
     QVERIFY(black > 50);
     QVERIFY(blue > 20);
+    // After the first output the running program's buffer shows 1:1.
+    sim_create(640, 400, 0);
+    *pixmap_at(current_sim->draw_buf, 100, 200) = palette_nearest(255, 0, 0);
+    c->present(current_sim->draw_buf, 0, 0, 640, 400);
+    picture_flag = 1;
+    shot = c->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(100, 200)), colour(255, 0, 0));
+    QCOMPARE(QColor(shot.pixel(101, 200)), colour(0, 0, 0));
+    QVERIFY(!grey_near(shot, 5, 170));
+    // With no program left the idle picture comes back.
+    sim_dispose();
+    QVERIFY(grey_near(c->grab().toImage(), 5, 170));
+    picture_flag = -1;
   }
 
   void fit_keeps_the_centre_and_stays_on_screen() {

@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/run_state.h"
 #include "graphics/palette.h"
+#include "graphics/render.h"
 #include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/bars.h"
@@ -38,9 +39,9 @@ MainWindow *fresh_window() {
     h.wake = new QTimer;
     h.wake->setSingleShot(true);
   }
-  w->client()->resize(640, 350);
   w->show();
-  w->client()->picture = PICTURE_IDLE;
+  w->fit(640, 350);
+  picture_flag = -1;
   run_state = 0;
   QCoreApplication::processEvents();
   w->run_commands();   // the masks for the first size

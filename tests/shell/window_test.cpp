@@ -13,7 +13,7 @@
 #include "base/run_state.h"
 #include "base/settings.h"
 #include "driver/driver.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell_support.h"

@@ -1,0 +1,38 @@
+// The statement record `action` and the call frame `frame`.
+#pragma once
+
+#include <cstdint>
+
+#include "records/op.h"
+
+struct frame;
+struct typwin;
+struct gobject;
+struct inputarea;
+
+struct action;
+typedef void (*control_fn)(action *control);
+
+// A statement uses one of body (its control record), call, expr, retexpr,
+// window, gobject, inputarea; one with none of them does nothing.
+struct action {
+  action *prev, *next;
+  uint8_t listid;
+  struct frame *frame;   // instantiated copies: the frame they belong to
+  control_fn routine;    // control records: if, while, for or switch
+  act *call;
+  op *expr;
+  op *cond;              // condition, switch selector or case value
+  action *body;
+  op *retexpr;
+  struct typwin *window;
+  struct gobject *gobject;
+  struct inputarea *inputarea;
+  POOLED(action)
+};
+
+// The control routines stored in `routine` (the executor's).
+void if_routine(action *control);
+void while_routine(action *control);
+void for_routine(action *control);
+void switch_routine(action *control);

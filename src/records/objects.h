@@ -1,0 +1,229 @@
+// Graphic items and their attributes: the records of windows, graphic
+// objects and input areas (one layout for declarations and live items), the
+// attribute record, the parse records handed to the setters, the three
+// setters with their acceptance rules, and the completion of a declaration.
+#pragma once
+
+#include <cstdint>
+
+#include "records/op.h"
+
+struct frame;
+struct level_node;
+struct region;
+struct action;
+struct aparam;
+struct vinst;
+struct typwin;
+struct gobject;
+struct inputarea;
+
+// Item kinds and attribute codes are the token codes of their keywords (the
+// lexer checks that they agree).
+enum : uint8_t {
+  KIND_ARC = 5, KIND_BOX = 13, KIND_IMAGE = 42, KIND_INPUTAREA = 43,
+  KIND_LINE = 49, KIND_POINT = 65, KIND_POLYGON = 67, KIND_TEXTOBJ = 81,
+  KIND_WINDOW = 90,
+};
+enum : uint8_t {
+  ATTR_ACTIVE = 1, ATTR_COLOR = 17, ATTR_DASHES = 19, ATTR_DECIMALS = 20,
+  ATTR_ENDANGLE = 28, ATTR_FILL = 33, ATTR_FONT = 34, ATTR_IMAGE = 42,
+  ATTR_LEVEL = 48, ATTR_LINEWIDTH = 50, ATTR_OUTFLOAT = 61, ATTR_OUTINT = 62,
+  ATTR_OUTTEXT = 63, ATTR_POINTS = 66, ATTR_SAVEBG = 74, ATTR_STARTANGLE = 76,
+  ATTR_TEXTURE = 82, ATTR_TRANSLATION = 83,
+};
+enum : uint8_t { OWNER_WINDOW = 0, OWNER_GOBJECT = 1, OWNER_INPUTAREA = 2 };
+
+int min_points(uint8_t kind);
+int max_points(uint8_t kind);
+
+struct rect {
+  int32_t x, y, w, h;
+};
+
+// One variable read by an attribute's expression: the watcher item the
+// optimizer put on the variable's dependents list, and the variable.
+struct dependency {
+  dependency *prev, *next;
+  uint8_t listid;
+  void *watcher;
+  vinst *var;
+};
+
+struct point_item;
+struct translation_entry;
+
+// What a point-list attribute parameter reference holds in a run-time tree:
+// the bound pairs, instantiated.
+struct point_list_ref {
+  int32_t npoints;
+  op **pairs;           // x0, y0, x1, y1, ...
+};
+
+// The attribute record. `code` is the attribute token's code.
+struct nattr {
+  nattr *prev, *next;   // watched_attrs or changed_attrs
+  uint8_t listid;
+  uint8_t owner_kind;   // OWNER_*
+  uint8_t evaluated;
+  uint8_t code;
+  uint8_t from_param;   // points or translation taken from an aparam
+  uint8_t watched;      // queued on watched_attrs (has a call), not changed_attrs
+  union {
+    struct typwin *typwin;
+    struct gobject *gobject;
+    struct inputarea *inputarea;
+    void *p;
+  } parent;
+  union {
+    int32_t i;
+    double f;
+    char *t;
+    int32_t *points;    // 2 ints per point
+    void *p;
+  } value;
+  union {
+    int32_t i;
+    struct level_node *level;
+    const void *dash;     // dash_table entry
+    const void *texture;  // texture_table entry
+    void *image;
+    void *layout;         // text_layout
+    int32_t *points;
+    void *p;
+  } applied;
+  union {
+    op *o;                    // the attribute's expression
+    op **pairs;               // points: x0, y0, x1, y1, ... (owner's npoints)
+    translation_entry *tr;    // translation: the bindings
+    aparam *param;            // from_param: the attribute parameter
+    void *p;
+  } expr;
+  dependency *depends;
+};
+
+// Windows (kind 90). Declarations hold their objects and input areas.
+struct typwin {
+  typwin *prev, *next;     // a level's window list (live)
+  uint8_t listid;
+  typwin *prev2, *next2;   // declaration list, or the frame's window list
+  uint8_t listid2;
+  char kind;
+  uint8_t spare;           // copied to the live record, unused
+  uint8_t is_decl;
+  int32_t npoints;
+  struct frame *frame;
+  nattr *points;
+  int32_t status;          // pending redraw class 0..6
+  uint8_t is_static, visible;
+  rect extent;
+  nattr *active, *savebackground, *level;
+  gobject *objects;        // second link set
+  inputarea *inputareas;   // first link set in declarations
+  struct level_node *levels;  // live only: the window's own level list
+};
+
+struct gobject {
+  gobject *prev, *next;
+  uint8_t listid;
+  gobject *prev2, *next2;
+  uint8_t listid2;
+  char kind;
+  uint8_t spare;
+  uint8_t is_decl;
+  int32_t npoints;
+  struct frame *frame;
+  nattr *points;
+  int8_t status;
+  uint8_t is_static, visible;
+  rect extent;
+  typwin *window;          // live parent window, or none
+  nattr *active, *savebackground, *level, *color, *dashes, *linewidth, *fill,
+      *image, *texture, *startangle, *endangle, *font, *decimals, *outint,
+      *outfloat, *outtext;
+};
+
+struct inputarea {
+  inputarea *prev, *next;
+  uint8_t listid;
+  inputarea *prev2, *next2;
+  uint8_t listid2;
+  char kind;
+  uint8_t spare;
+  uint8_t is_decl;
+  int32_t npoints;
+  struct frame *frame;
+  nattr *points;
+  typwin *window;
+  struct region *region;
+  nattr *level, *active, *translation;
+};
+
+// The slot of attribute `code` in an object, or NULL when objects have none.
+nattr **gobject_slot(gobject *g, uint8_t code);
+// The point count of the item that owns `a`.
+int32_t *owner_npoints(nattr *a);
+
+// Parse records.
+
+// What the parser hands to a setter; freed by the parser after the call.
+// `expr` is empty when the value could not be parsed.
+struct parsed_attr {
+  uint8_t code;
+  uint8_t from_param;
+  void *expr;        // op, first point_item, first translation_entry or aparam
+  int32_t npoints;
+};
+
+struct point_item {
+  point_item *prev, *next;
+  uint8_t listid;
+  op *x, *y;
+};
+
+// Event types of event_spec and input_event.
+enum : uint8_t {
+  EV_BUTTON_PRESS = 0, EV_BUTTON_RELEASE = 1, EV_KEY_PRESS = 3, EV_KEY_RELEASE = 4,
+};
+
+struct event_spec {
+  event_spec *prev, *next;
+  uint8_t listid;
+  uint8_t type;
+  uint8_t detail;    // button number or key character
+  int32_t key;       // named key code 1..20, else 0
+  uint32_t mods;     // modifier mask
+};
+
+struct translation_entry {
+  translation_entry *prev, *next;
+  uint8_t listid;
+  event_spec *events;   // newest first
+  action *body;         // the statement after the colon
+};
+
+// One attribute argument of an object use (act.type 128), newest first.
+struct obj_arg {
+  obj_arg *prev, *next;
+  uint8_t listid;
+  uint8_t kind;         // the aparam kind (AP_*), or 0
+  uint8_t from_param;   // the value is an aparam of the enclosing object
+  char *name;
+  void *value;          // op, first point_item, first translation_entry or aparam
+  int32_t npoints;
+  uint8_t borrowed;     // run-time copies share the statement's value
+};
+
+// Declarations (is_decl 1), allocated zeroed.
+typwin *window_decl_new();
+gobject *gobject_decl_new(uint8_t kind);
+inputarea *inputarea_decl_new();
+
+// Freeing parse records and declarations.
+void parsed_value_free(uint8_t code, uint8_t from_param, void *value);
+void point_list_free(point_item *p);
+void translation_list_free(translation_entry *t);
+void nattr_decl_free(nattr *a);
+void window_decl_free(typwin *w);     // with its object and input-area lists
+void gobject_decl_free(gobject *g);
+void inputarea_decl_free(inputarea *ia);
