@@ -160,8 +160,11 @@ int main(int argc, char **argv) {
   std::string default_settings;
   if (o.settings) settings = o.settings;
   else settings = (default_settings = settings_default_path(argv[0])).c_str();
+  print_globals_wanted = o.print_globals;
+  exit_hook = dump_globals;
   if (!o.headless) {
-    if (shell_display_available()) shell_main(argc, argv, o.file, settings, o.status);
+    if (shell_display_available())
+      shell_main(argc, argv, o.file, settings, o.status, dump_globals);
     std::fputs("orvanta: no display; running headless\n", stderr);
   }
 
@@ -186,8 +189,6 @@ int main(int argc, char **argv) {
   }
   if (o.frames && !frames_to(o.frames)) app_exit(2);
 
-  print_globals_wanted = o.print_globals;
-  exit_hook = dump_globals;
   run_state = 0;
   set_program_file(xstrdup(o.file));
   int opened = run_program_file();

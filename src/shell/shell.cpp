@@ -38,7 +38,7 @@ static void idle_loop(qt_host &h, MainWindow &w) {
 }
 
 void shell_main(int argc, char **argv, const char *file, const char *settings_path,
-                bool show_status_texts) {
+                bool show_status_texts, void (*ran)()) {
   url_init();
   static qt_host h;
   h.show_status_texts = show_status_texts;
@@ -68,7 +68,7 @@ void shell_main(int argc, char **argv, const char *file, const char *settings_pa
   if (file) {
     set_program_file(xstrdup(file));
     show_location(localFileURL(file));
-    run_program_file();
+    if (run_program_file() == 0 && ran) ran();
     sim_dispose();
   }
   idle_loop(h, *w);

@@ -7,6 +7,8 @@
 bool shell_display_available();
 
 // Starts the application with its window, runs `file` (none: the idle
-// window), serves the window until it is closed, and ends the process.
+// window; `ran` is called when it has run, before its instance goes),
+// serves the window until it is closed, and ends the process.
 [[noreturn]] void shell_main(int argc, char **argv, const char *file,
-                             const char *settings_path, bool show_status_texts);
+                             const char *settings_path, bool show_status_texts,
+                             void (*ran)());

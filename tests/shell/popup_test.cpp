@@ -3,6 +3,9 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "shell/bars.h"
 #include "shell/sound.h"
 #include "shell_support.h"
@@ -51,5 +54,14 @@ class PopupTest : public QObject {
   }
 };
 
-QTEST_MAIN(PopupTest)
+// Ends as the player does, without the static destructors: Qt's sample cache
+// can deadlock in its destructor while a sound is still being loaded.
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  PopupTest test;
+  int rc = QTest::qExec(&test, argc, argv);
+  std::fflush(stdout);
+  std::_Exit(rc);
+}
+
 #include "popup_test.moc"
