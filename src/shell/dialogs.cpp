@@ -10,7 +10,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <curl/curl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -90,12 +89,11 @@ void about_box(QWidget *parent) {
 
 QString acknowledgment_text() {
   QStringList t;
-  t << QString("This program uses libcurl %1. Copyright \u00a9 1996 - 2022, Daniel Stenberg, "
+  t << QString("This program uses libcurl. Copyright \u00a9 1996 - 2022, Daniel Stenberg, "
                "<daniel@haxx.se>, and many contributors. Permission to use, copy, modify, and "
                "distribute this software for any purpose with or without fee is hereby granted, "
                "provided that the above copyright notice and this permission notice appear in "
-               "all copies.")
-           .arg(curl_version_info(CURLVERSION_NOW)->version);
+               "all copies.");
   t << QString("JPEG pictures are decoded with libjpeg-turbo (libjpeg API version %1). "
                "This software is based in part on the work of the Independent JPEG Group.")
            .arg(JPEG_LIB_VERSION);
