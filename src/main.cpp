@@ -1,5 +1,6 @@
 // Argument parsing; picks the headless host or the Qt shell and runs the
 // program named on the command line.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,26 @@ int parse_args(int argc, char **argv, options &o) {
   return -1;
 }
 
+// The shell module beside the executable, else where it is installed.
+shell_main_fn load_shell(std::string *why) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, n) : std::string();
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  for (const char *rel : {"liborvanta_shell.so", "../lib/orvanta/liborvanta_shell.so"}) {
+    std::string path = dir + rel;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      *why = dlerror();
+      return nullptr;
+    }
+    return reinterpret_cast<shell_main_fn>(dlsym(lib, SHELL_MAIN_NAME));
+  }
+  *why = "liborvanta_shell.so is missing";
+  return nullptr;
+}
+
 bool print_globals_wanted;
 
 // The program named on the command line is the bottom of the instance stack.
@@ -163,9 +184,12 @@ int main(int argc, char **argv) {
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;
   if (!o.headless) {
-    if (shell_display_available())
-      shell_main(argc, argv, o.file, settings, o.status, dump_globals);
-    std::fputs("orvanta: no display; running headless\n", stderr);
+    std::string why;
+    shell_main_fn shell = shell_display_available() ? load_shell(&why) : nullptr;
+    if (shell) shell(argc, argv, o.file, settings, o.status, dump_globals);
+    if (why.empty()) std::fputs("orvanta: no display; running headless\n", stderr);
+    else std::fprintf(stderr, "orvanta: no window (%s); running headless\n", why.c_str());
+    if (!o.file) return bad_usage("no program file given", nullptr);
   }
 
   static headless_host h;

@@ -12,7 +12,7 @@ with tempfile.TemporaryDirectory() as prefix:
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
     share = os.path.join(prefix, "share")
-    want = ["bin/orvanta", "share/applications/orvanta.desktop",
+    want = ["bin/orvanta", "lib/orvanta/liborvanta_shell.so", "share/applications/orvanta.desktop",
             "share/mime/packages/orvanta-vesk.xml",
             "share/icons/hicolor/scalable/apps/orvanta.svg"]
     missing = [w for w in want if not os.path.exists(os.path.join(prefix, w))]

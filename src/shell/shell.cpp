@@ -20,13 +20,8 @@
 #include "shell/main_window.h"
 #include "shell/qt_host.h"
 
-bool shell_display_available() {
-  for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char *s = std::getenv(v);
-    if (s && *s) return true;
-  }
-  return false;
-}
+// The icon; outside shell_main, whose C linkage the resource's routine must not get.
+static void init_resources() { Q_INIT_RESOURCE(orvanta); }
 
 static void idle_loop(qt_host &h, MainWindow &w) {
   while (!w.closed() && !(run_state & RS_QUIT)) {
@@ -37,7 +32,7 @@ static void idle_loop(qt_host &h, MainWindow &w) {
   }
 }
 
-void shell_main(int argc, char **argv, const char *file, const char *settings_path,
+extern "C" void shell_main(int argc, char **argv, const char *file, const char *settings_path,
                 bool show_status_texts, void (*ran)()) {
   url_init();
   static qt_host h;
@@ -46,7 +41,7 @@ void shell_main(int argc, char **argv, const char *file, const char *settings_pa
   palette_init();
 
   static QApplication *app = new QApplication(argc, argv);
-  Q_INIT_RESOURCE(orvanta);
+  init_resources();
   QApplication::setApplicationName("Orvanta");
   QApplication::setWindowIcon(QIcon(":/orvanta.svg"));
   static MainWindow *w = new MainWindow;
