@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -48,7 +49,8 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   h.window = w;
   h.wake = new QTimer(w);
   h.wake->setSingleShot(true);
-  w->client()->resize(640, 350);
+  // The whole screen first: fitting it to the picture then centres it.
+  if (QScreen *screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->show();
 
   settings_load(settings_path);
