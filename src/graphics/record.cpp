@@ -1,0 +1,208 @@
+// The GIF recorder on giflib's encoder.
+#include "graphics/record.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/memory.h"
+#include "graphics/palette.h"
+#include "graphics/pixmap.h"
+
+namespace {
+
+enum { MAX_DELAY = 65535, ERROR_SIZE = 512 };
+
+}  // namespace
+
+struct gif_recorder {
+  GifFileType *gif;        // none before the open and after a failure
+  char *path;
+  char error[ERROR_SIZE];  // empty while all goes well
+  bool started;            // the screen is written
+  int screen_w, screen_h;
+  uint8_t global[256][3];  // the screen's colours
+  uint8_t last[256][3];    // the colours of the latest image
+  uint32_t first_tick;
+  int64_t shown;           // hundredths given to the images written
+  int frames;
+
+  // The image whose delay waits for the next presentation.
+  bool pending;
+  int x, y, w, h;
+  uint32_t tick;
+  uint8_t table[256][3];
+  uint8_t *pixels;
+  size_t capacity;
+};
+
+namespace {
+
+void fail(gif_recorder *r, const char *why) {
+  if (r->error[0]) return;
+  std::snprintf(r->error, sizeof r->error, "Cannot record to %s: %s", r->path, why);
+  if (r->gif) {
+    int code;
+    EGifCloseFile(r->gif, &code);
+    r->gif = nullptr;
+  }
+}
+
+// A giflib call's result; a failure stops the recording.
+bool ok(gif_recorder *r, int result) {
+  if (result == GIF_OK) return true;
+  int code = r->gif ? r->gif->Error : 0;
+  bool written = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+  fail(r, written && errno ? std::strerror(errno) : GifErrorString(code));
+  return false;
+}
+
+void copy_colours(uint8_t (*to)[3], const palette_entry *from) {
+  for (int i = 0; i < 256; i++) {
+    to[i][0] = from[i].red;
+    to[i][1] = from[i].green;
+    to[i][2] = from[i].blue;
+  }
+}
+
+ColorMapObject *colour_map(const uint8_t (*colours)[3]) {
+  GifColorType c[256];
+  for (int i = 0; i < 256; i++) c[i] = {colours[i][0], colours[i][1], colours[i][2]};
+  return GifMakeMapObject(256, c);
+}
+
+void start(gif_recorder *r, int width, int height) {
+  r->started = true;
+  r->screen_w = width;
+  r->screen_h = height;
+  EGifSetGifVersion(r->gif, true);
+  ColorMapObject *map = colour_map(r->global);
+  bool done = ok(r, EGifPutScreenDesc(r->gif, width, height, 8, 0, map));
+  GifFreeMapObject(map);
+  if (!done) return;
+  // Loop for ever.
+  static const uint8_t loop[3] = {1, 0, 0};
+  ok(r, EGifPutExtensionLeader(r->gif, APPLICATION_EXT_FUNC_CODE)) &&
+      ok(r, EGifPutExtensionBlock(r->gif, 11, "NETSCAPE2.0")) &&
+      ok(r, EGifPutExtensionBlock(r->gif, 3, loop)) && ok(r, EGifPutExtensionTrailer(r->gif));
+}
+
+// Hundredths from the first presentation to `tick`, rounded.
+int64_t hundredths(const gif_recorder *r, uint32_t tick) {
+  return (int64_t(uint32_t(tick - r->first_tick)) + 5) / 10;
+}
+
+// The pending image, shown until `tick`.
+void flush(gif_recorder *r, uint32_t tick) {
+  if (!r->pending) return;
+  r->pending = false;
+  int64_t delay = hundredths(r, tick) - r->shown;
+  delay = delay < 0 ? 0 : delay > MAX_DELAY ? int64_t(MAX_DELAY) : delay;
+  r->shown += delay;
+  if (!r->gif) return;
+
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.DelayTime = int(delay);
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  if (!ok(r, EGifPutExtension(r->gif, GRAPHICS_EXT_FUNC_CODE, 4, ext))) return;
+
+  bool local = std::memcmp(r->table, r->global, sizeof r->global) != 0;
+  ColorMapObject *map = local ? colour_map(r->table) : nullptr;
+  bool done = ok(r, EGifPutImageDesc(r->gif, r->x, r->y, r->w, r->h, false, map));
+  GifFreeMapObject(map);
+  for (int row = 0; done && row < r->h; row++)
+    done = ok(r, EGifPutLine(r->gif, r->pixels + size_t(row) * r->w, r->w));
+}
+
+}  // namespace
+
+gif_recorder *record_open(const char *path) {
+  gif_recorder *r = alloc_zeroed<gif_recorder>();
+  r->path = xstrdup(path);
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail(r, std::strerror(errno));
+    return r;
+  }
+  int code = 0;
+  r->gif = EGifOpenFileHandle(fd, &code);
+  if (!r->gif) {
+    ::close(fd);
+    fail(r, GifErrorString(code));
+  }
+  return r;
+}
+
+void record_frame(gif_recorder *r, const pixmap *p, const palette_entry *palette, int x, int y,
+                  int w, int h, uint32_t tick) {
+  if (!r->gif || !p) return;
+  bool first = !r->started;
+  if (first) {
+    copy_colours(r->global, palette);
+    std::memcpy(r->last, r->global, sizeof r->last);
+    r->first_tick = tick;
+    start(r, p->width, p->height);
+    if (!r->gif) return;
+  }
+  uint8_t colours[256][3];
+  copy_colours(colours, palette);
+  bool recolour = std::memcmp(colours, r->last, sizeof colours) != 0;
+  if (first || recolour) x = 0, y = 0, w = r->screen_w, h = r->screen_h;
+
+  int right = x + w, bottom = y + h;
+  int max_x = p->width < r->screen_w ? p->width : r->screen_w;
+  int max_y = p->height < r->screen_h ? p->height : r->screen_h;
+  x = x < 0 ? 0 : x;
+  y = y < 0 ? 0 : y;
+  right = right > max_x ? max_x : right;
+  bottom = bottom > max_y ? max_y : bottom;
+  if (right <= x || bottom <= y) return;
+
+  flush(r, tick);
+  if (!r->gif) return;
+  r->pending = true;
+  r->frames++;
+  r->x = x, r->y = y, r->w = right - x, r->h = bottom - y;
+  r->tick = tick;
+  std::memcpy(r->table, colours, sizeof colours);
+  std::memcpy(r->last, colours, sizeof colours);
+  size_t need = size_t(r->w) * r->h;
+  if (need > r->capacity) {
+    r->pixels = static_cast<uint8_t *>(xrealloc(r->pixels, need));
+    r->capacity = need;
+  }
+  for (int row = 0; row < r->h; row++)
+    std::memcpy(r->pixels + size_t(row) * r->w, pixmap_at(p, r->x, r->y + row), r->w);
+}
+
+const char *record_error(const gif_recorder *r) { return r->error[0] ? r->error : nullptr; }
+const char *record_path(const gif_recorder *r) { return r->path; }
+int record_frames(const gif_recorder *r) { return r->frames; }
+
+bool record_close(gif_recorder *r, uint32_t tick, char *why, int size) {
+  if (r->gif && !r->started) start(r, 0, 0);
+  flush(r, tick);
+  if (r->gif) {
+    int code = 0;
+    errno = 0;
+    if (EGifCloseFile(r->gif, &code) != GIF_OK) {
+      r->gif = nullptr;
+      fail(r, code == E_GIF_ERR_CLOSE_FAILED && errno ? std::strerror(errno) : GifErrorString(code));
+    }
+    r->gif = nullptr;
+  }
+  bool done = !r->error[0];
+  if (!done && why && size > 0) std::snprintf(why, size_t(size), "%s", r->error);
+  std::free(r->pixels);
+  std::free(r->path);
+  delete r;
+  return done;
+}

@@ -1,0 +1,41 @@
+// Recording a run as an animated GIF. Every presentation becomes one image
+// that holds only the presented rectangle; the program palette is the
+// screen's colour table, and an image whose palette differs from it brings
+// its own. Each image is shown for the program time until the next
+// presentation, in hundredths. The file is written as the run goes: the
+// recorder holds the one image whose time is not yet known, never more.
+//
+// The screen is the size of the first presented pixmap; the first image and
+// every image after a palette change cover all of it, so that each pixel
+// shows the colour it has on the screen. Later rectangles are clipped to it.
+// The animation loops.
+//
+// Failures never stop the run: the recorder stops writing and keeps the
+// reason, a text that names the file.
+#pragma once
+
+#include <cstdint>
+
+struct pixmap;
+struct palette_entry;
+struct gif_recorder;
+
+// Creates (or empties) the file at `path`. Always gives a recorder; when the
+// file cannot be written record_error says why at once.
+gif_recorder *record_open(const char *path);
+
+// Presentation of x, y, w, h of `p` at program time `tick` (milliseconds),
+// with the colours of `palette` (256 entries). An empty rectangle is no
+// presentation.
+void record_frame(gif_recorder *r, const pixmap *p, const palette_entry *palette, int x, int y,
+                  int w, int h, uint32_t tick);
+
+// NULL while all goes well, else why the recording stopped.
+const char *record_error(const gif_recorder *r);
+const char *record_path(const gif_recorder *r);
+int record_frames(const gif_recorder *r);   // images written or waiting
+
+// Writes the last image (shown until `tick`) and the end of the file, and
+// frees the recorder. False when the file is not complete; `why` (when not
+// NULL, `size` bytes) then receives the reason.
+bool record_close(gif_recorder *r, uint32_t tick, char *why, int size);
