@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/list.h"
 #include "graphics/palette.h"
+#include "graphics/record.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
@@ -32,11 +33,13 @@ struct options {
   bool status = false;
   bool check = false;
   const char *settings = nullptr;
+  const char *record = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
-    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] FILE.oxa\n"
+    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
+    "               [--record FILE.gif] FILE.oxa\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -44,6 +47,7 @@ const char usage[] =
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
+    "  --record FILE.gif record every presented frame as an animated GIF\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -73,6 +77,9 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
+    } else if (!std::strcmp(a, "--record")) {
+      if (++i == argc) return bad_usage("--record needs a file name", nullptr);
+      o.record = argv[i];
     } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
@@ -129,6 +136,11 @@ int main(int argc, char **argv) {
   error_stream_init(setting("RedirectStderr"));
 
   if (o.check) app_exit(check_program(o.file));
+  char why[600];
+  if (o.record && !recording_start(o.record, why, sizeof why)) {
+    std::fprintf(stderr, "orvanta: %s\n", why);
+    app_exit(2);
+  }
 
   print_globals_wanted = o.print_globals;
   exit_hook = dump_globals;

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "graphics/pixmap.h"
+#include "graphics/record.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -104,6 +106,9 @@ void app_exit(int code) {
   static bool done;
   if (!done) {
     done = true;
+    // Ended first, so that its last image lasts until now.
+    char why[600];
+    if (!recording_stop(why, sizeof why)) std::fprintf(stderr, "orvanta: %s\n", why);
     if (exit_hook) exit_hook();
     while (current_sim) sim_dispose();
     free_lex_state();

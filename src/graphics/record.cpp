@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/host.h"
 #include "base/memory.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
@@ -205,4 +206,36 @@ bool record_close(gif_recorder *r, uint32_t tick, char *why, int size) {
   std::free(r->path);
   delete r;
   return done;
+}
+
+static gif_recorder *the_recording;
+
+bool recording_start(const char *path, char *why, int size) {
+  recording_stop(nullptr, 0);
+  gif_recorder *r = record_open(path);
+  if (!record_error(r)) {
+    the_recording = r;
+    return true;
+  }
+  record_close(r, 0, why, size);
+  return false;
+}
+
+bool recording_on() { return the_recording != nullptr; }
+
+void recording_present(const pixmap *p, int x, int y, int w, int h) {
+  if (!the_recording) return;
+  record_frame(the_recording, p, logical_palette.entries, x, y, w, h, host_tick());
+  if (!record_error(the_recording)) return;
+  // The run goes on without its recording; say so once, where it is seen.
+  char why[ERROR_SIZE];
+  recording_stop(why, sizeof why);
+  std::fprintf(stderr, "orvanta: %s\n", why);
+  show_status(why);
+}
+
+bool recording_stop(char *why, int size) {
+  gif_recorder *r = the_recording;
+  the_recording = nullptr;
+  return !r || record_close(r, host_tick(), why, size);
 }

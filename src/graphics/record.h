@@ -39,3 +39,16 @@ int record_frames(const gif_recorder *r);   // images written or waiting
 // frees the recorder. False when the file is not complete; `why` (when not
 // NULL, `size` bytes) then receives the reason.
 bool record_close(gif_recorder *r, uint32_t tick, char *why, int size);
+
+// The run's recording: at most one, fed by every presentation of the
+// process (--record, or the window's Record item).
+//
+// Starts recording into `path`; false when the file cannot be written, with
+// the reason in `why`. A recording already going on is ended first.
+bool recording_start(const char *path, char *why, int size);
+bool recording_on();
+// A presentation of `p` at the present program time.
+void recording_present(const pixmap *p, int x, int y, int w, int h);
+// Ends the recording at the present program time. False when the file is
+// not complete, with the reason in `why`; true when none was going on.
+bool recording_stop(char *why, int size);
