@@ -101,11 +101,8 @@ void dump_globals() {
 int check_program(const char *file) {
   sim_create(640, 400, 0);
   current_sim->file_name = xstrdup(file);
-  FILE *f = std::fopen(file, "rb");
-  if (!f) {
-    report(MSG_ERROR, msg(4162, file));
-    return 2;
-  }
+  FILE *f = open_program(file);
+  if (!f) return 2;
   run_state = 0;
   parse_program(f);
   std::fclose(f);
@@ -135,7 +132,10 @@ int main(int argc, char **argv) {
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
   error_stream_init(setting("RedirectStderr"));
 
-  if (o.check) app_exit(check_program(o.file));
+  if (o.check) {
+    diagnostic_file = o.file;
+    app_exit(check_program(o.file));
+  }
   char why[600];
   if (o.record && !recording_start(o.record, why, sizeof why)) {
     std::fprintf(stderr, "orvanta: %s\n", why);

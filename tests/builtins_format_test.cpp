@@ -130,7 +130,7 @@ TEST_F(differential, integers) {
     if (!with_prec && coin()) flags += '0';      // C drops 0 under a precision
     bool hex_or_oct = c == 'o' || c == 'x' || c == 'X';
     if (hex_or_oct && v != 0 && coin() && !(c == 'o' && with_prec)) flags += '#';
-    if (!hex_or_oct && coin()) flags += '+';
+    if (!hex_or_oct && v != 0 && coin()) flags += '+';  // zero takes no sign
     check("%" + flags + width_prec(with_prec, prec) + c, I(v));
   }
   EXPECT_EQ(checked, 3000);
@@ -190,6 +190,10 @@ TEST(format_differences, table) {
       {"%x", {I(INT32_MIN)}, "-80000000"},
       {"%+x", {I(255)}, "+ff"},
       {"%+o", {I(8)}, "+10"},
+      {"%+d", {I(0)}, "0"},
+      {"%+5d", {I(0)}, "    0"},
+      {"%+05i", {I(0)}, "00000"},
+      {"%+d|%+d|%+5d|%+x", {I(12), I(0), I(0), I(0)}, "+12|0|    0|0"},
       {"%#x", {I(0)}, "0x0"},
       {"%#o", {I(0)}, "00"},
       {"%#.4o", {I(8)}, "00010"},

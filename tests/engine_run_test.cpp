@@ -330,6 +330,75 @@ op *builtin(const char *name, std::initializer_list<op *> args) {
   return done(o);
 }
 
+// Unlinks an attribute's watchers the way the attribute's release does.
+void unwatch(nattr &at) {
+  while (dependency *d = at.depends) {
+    watcher *w = static_cast<watcher *>(d->watcher);
+    if (d->var->dependents == w) d->var->dependents = w->next;
+    remove_at(w);
+    delete w;
+    at.depends = d->next;
+    remove_at(d);
+    delete d;
+  }
+}
+
+int queued_and_cleared(sim_instance *s) {
+  int n = 0;
+  for (nattr *q = s->changed_attrs; q; q = q->next) n++;
+  if (s->changed_attrs) remove_at(s->changed_attrs);
+  s->changed_attrs = s->changed_last = nullptr;
+  return n;
+}
+
+// strcat appending in the variable's own block: each append still queues
+// the attribute that reads the variable, a copy taken earlier stays as it
+// was, and an assignment between appends starts the text afresh.
+TEST_F(engine, StrcatGrowsInPlaceAndStillQueuesReaders) {
+  vdecl *t = global(s, var("t", 3));
+  sim_run(s);   // no main: only the globals
+  host.rec.boxes.clear();
+  run_state = 0;
+  nattr at{};
+  int constant = 0, has_call = 0;
+  op *src = ref(t);
+  op *reader = optimize(src, &at, &constant, &has_call);
+  op *cat_src = builtin("strcat", {ref(t), tlit("abc")});
+  op *cat = i_oper(cat_src);
+  op *set_src = assign(ref(t), tlit("z"));
+  op *set = i_oper(set_src);
+  std::string want, early;
+  for (int n = 0; n < 300; n++) {
+    if (n == 200) {
+      std::free(t_calc_dup(set));
+      EXPECT_EQ(queued_and_cleared(s), 1);
+      want = "z";
+    }
+    EXPECT_EQ(calculate(cat), 1);
+    want += "abc";
+    EXPECT_EQ(queued_and_cleared(s), 1) << n;
+    if (n == 100) {
+      char *copy = t_calc_dup(reader);
+      early = copy;
+      std::free(copy);
+    }
+  }
+  char *now = t_calc_dup(reader);
+  EXPECT_EQ(std::string(now), want);
+  std::string first;
+  for (int i = 0; i <= 100; i++) first += "abc";
+  EXPECT_EQ(early, first);
+  std::free(now);
+  EXPECT_TRUE(host.rec.boxes.empty());
+  unwatch(at);
+  op_free(set);
+  op_free(set_src);
+  op_free(cat);
+  op_free(cat_src);
+  op_free(reader);
+  op_free(src);
+}
+
 // The optimizer on attribute records made here.
 TEST_F(engine, OptimizerFoldsAndRegisters) {
   vdecl *a = global(s, var("a", 1, {}, lit(5)));
@@ -374,16 +443,7 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
       if (s->changed_attrs) remove_at(s->changed_attrs);
       s->changed_attrs = s->changed_last = nullptr;
     }
-    // Unlink the watchers the way the attribute's release does.
-    while (dependency *d = at.depends) {
-      watcher *w = static_cast<watcher *>(d->watcher);
-      if (d->var->dependents == w) d->var->dependents = w->next;
-      remove_at(w);
-      delete w;
-      at.depends = d->next;
-      remove_at(d);
-      delete d;
-    }
+    unwatch(at);
     op_free(o);
     op_free(r.src);
   }

@@ -587,15 +587,19 @@ TEST(Check, ExitCodeTellsWhetherTheProgramWouldStart) {
   temp_file good("int main() { box points = ((0,0),(1,1)); }\n");
   run_result r = run_player({"--check", good.path});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.err.find("Warning: Essential attribute COLOR missing"), std::string::npos);
+  EXPECT_EQ(r.err, good.path + ":1: warning: Essential attribute COLOR missing for the object. "
+                               "Using default color\n");
   EXPECT_EQ(r.out, "");
   temp_file bad("int main() {\n 5;\n}\n");
   r = run_player({"--check", bad.path});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("at line 2: Error: Unknown statement.\n"), std::string::npos);
+  EXPECT_EQ(r.err, bad.path + ":2: error: Unknown statement\n");
   r = run_player({"--check", "missing.oxa"}, "/tmp");
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "Error: Could not open file missing.oxa.\n");
+  EXPECT_EQ(r.err, "missing.oxa: error: Could not open file missing.oxa.\n");
+  r = run_player({"--check", "/tmp"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "/tmp: error: Could not open file /tmp.\n");
 }
 
 }  // namespace

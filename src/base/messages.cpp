@@ -69,8 +69,26 @@ std::string msg(int number, ...) {
   return s;
 }
 
+const char *diagnostic_file;
+
+// One diagnostic in the editors' form; line 0 is none.
+static void diagnostic(const char *file, int line, bool error, const char *text) {
+  const char *prefix = error ? "Error: " : "Warning: ";
+  if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) text += std::strlen(prefix);
+  std::string t(text);
+  // Line breaks and the comma that led on to a next line have no place on one.
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ' || t.back() == ',')) t.pop_back();
+  for (char &c : t)
+    if (c == '\n') c = ' ';
+  if (!file || !*file) file = diagnostic_file;
+  std::string where = line > 0 ? format("%s:%d", file, line) : std::string(file);
+  std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), error ? "error" : "warning", t.c_str());
+  std::fflush(stderr);
+}
+
 void report(int level, const char *text) {
-  host_message_box("Error", text);
+  if (diagnostic_file) diagnostic(nullptr, 0, level >= MSG_ERROR, text);
+  else host_message_box("Error", text);
   if (level >= MSG_ERROR) run_state |= RS_ERROR;
   if (level >= MSG_FATAL) app_exit(1);
 }
@@ -80,7 +98,8 @@ void report(int level, const std::string &text) { report(level, text.c_str()); }
 static void report_caption(const expr_item *item, const char *caption,
                            const char *text) {
   run_state |= RS_ERROR;
-  if (item)
+  if (diagnostic_file) diagnostic(nullptr, item ? item->line : 0, true, text);
+  else if (item)
     host_message_box(caption, format("Line %d: %s", item->line, text).c_str());
   else
     host_message_box(caption, text);
@@ -101,7 +120,9 @@ void report_arg(const expr_item *item, int format_number, int argno,
 }
 
 void parse_message(const char *text) {
-  if (std::strncmp(text, "Error", 5) == 0) run_state |= RS_ERROR;
+  bool error = std::strncmp(text, "Error", 5) == 0;
+  if (error) run_state |= RS_ERROR;
+  if (diagnostic_file) return diagnostic(lex_file, lex_line, error, text);
   std::string framed =
       format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
   uint32_t saved = run_state;

@@ -24,6 +24,13 @@ std::string vformat(const char *fmt, va_list ap);
 // Catalogue text `number` formatted with the arguments.
 std::string msg(int number, ...);
 
+// The editors' form (--check): when set, each diagnostic is written to
+// standard error as one line "FILE:LINE: error: TEXT" ("warning" for one
+// that does not stop the program; no ":LINE" when it has none), without its
+// "Error: " or "Warning: " prefix, instead of a message box. FILE is the
+// parsed file, or this name for a message given outside the parse.
+extern const char *diagnostic_file;
+
 void report(int level, const char *text);
 void report(int level, const std::string &text);
 void report_line(const expr_item *item, const char *text);

@@ -164,7 +164,10 @@ void store_arg_text(expr_item *item, char *text) {
   } else {
     std::free(text);
   }
-  if (v) mark_dependents(v);
+  if (v) {
+    v->text_room = 0;
+    mark_dependents(v);
+  }
 }
 
 void mark_arg_dependents(expr_item *item) {

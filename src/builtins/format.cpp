@@ -62,7 +62,7 @@ void put_int(std::string &out, const conv &cv, int32_t v) {
   char head[4];
   size_t hn = 0;
   if (v < 0) head[hn++] = '-';
-  else if (cv.plus) head[hn++] = '+';
+  else if (cv.plus && v > 0) head[hn++] = '+';
   if (cv.alt && base == 8) head[hn++] = '0';
   if (cv.alt && base == 16) head[hn++] = '0', head[hn++] = cv.c == 'X' ? 'X' : 'x';
   if (zeros.empty()) place(out, cv, head, hn, p, n, true);

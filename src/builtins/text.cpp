@@ -94,6 +94,29 @@ static bool text_destination(expr_item *v) {
   return v && v->expr && (v->expr->flag == 11 || v->expr->flag == 19);
 }
 
+// Appends in the variable's own block, which keeps spare room that grows
+// geometrically, so that building a text piece by piece costs time in
+// proportion to what is appended. The tail may be the variable's text itself.
+static void append(vinst *v, const char *tail) {
+  char *t = v->value.t;
+  size_t n = v->text_room ? v->text_len : std::strlen(t), m = std::strlen(tail);
+  size_t need = n + m + 1;
+  if (need > v->text_room) {
+    // The first append sizes the block exactly; only a text that goes on
+    // growing is given room.
+    size_t room = v->text_room ? need + need / 2 : need;
+    bool self = tail == t;
+    t = static_cast<char *>(xrealloc(t, room));
+    if (self) tail = t;
+    v->value.t = t;
+    v->text_room = room <= UINT32_MAX ? static_cast<uint32_t>(room) : 0;
+  }
+  std::memmove(t + n, tail, m);
+  t[n + m] = 0;
+  v->text_len = static_cast<uint32_t>(n + m);
+  mark_dependents(v);
+}
+
 int32_t bi_strcat(expr_item *a) {
   if (!a) {
     report_line(nullptr, load_message(4193, nullptr));
@@ -131,12 +154,15 @@ int32_t bi_strcat(expr_item *a) {
     std::free(tail_owned);
     return 0;
   }
-  size_t n = std::strlen(head.t), m = std::strlen(tail);
-  char *joined = static_cast<char *>(xmalloc(n + m + 1));
-  std::memcpy(joined, head.t, n);
-  std::memcpy(joined + n, tail, m);
+  if (plain) append(static_cast<vinst *>(a->expr->left.p), tail);
+  else {
+    size_t n = std::strlen(head.t), m = std::strlen(tail);
+    char *joined = static_cast<char *>(xmalloc(n + m + 1));
+    std::memcpy(joined, head.t, n);
+    std::memcpy(joined + n, tail, m);
+    store_arg_text(a, joined);
+  }
   std::free(tail_owned);
-  store_arg_text(a, joined);
   return 1;
 }
 

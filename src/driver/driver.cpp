@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +79,18 @@ void sim_dispose() {
                                 current_sim->draw_buf->height);
 }
 
+FILE *open_program(const char *name) {
+  FILE *f = name ? std::fopen(name, "rb") : nullptr;
+  struct stat st;
+  // A folder opens for reading on this system but reads as nothing.
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    f = nullptr;
+  }
+  if (!f) report(MSG_ERROR, msg(4162, name ? name : ""));
+  return f;
+}
+
 int run_program_file() {
   bool first = true;
   do {
@@ -84,11 +98,8 @@ int run_program_file() {
       first = false;
       sim_create(640, 400, 0);
       current_sim->file_name = xstrdup(get_program_file());
-      FILE *f = std::fopen(get_program_file(), "rb");
-      if (!f) {
-        report(MSG_ERROR, msg(4162, get_program_file() ? get_program_file() : ""));
-        return 1;
-      }
+      FILE *f = open_program(get_program_file());
+      if (!f) return 1;
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);

@@ -12,6 +12,9 @@ struct sim_instance;
 void set_program_file(char *name);   // takes the heap string over
 const char *get_program_file();
 
+// Opens a program file for parsing; a missing file or a folder is reported
+// (4162) and gives none.
+FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
 sim_instance *sim_create(int width, int height, int32_t default_color);
 void sim_dispose();

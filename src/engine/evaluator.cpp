@@ -337,7 +337,9 @@ static char *text_store(op *o, char *text, bool want_copy) {
   } else {
     std::free(text);
   }
-  note_change(target_var(t));
+  vinst *v = target_var(t);
+  v->text_room = 0;
+  note_change(v);
   return copy;
 }
 

@@ -22,6 +22,9 @@ struct watcher {
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
+  // A text scalar that strcat has grown: its length, and the bytes its block
+  // holds (0: unknown). Every other store of the text sets room to 0.
+  uint32_t text_len, text_room;
   vdecl *decl;
   watcher *dependents;
   slot value;              // arrays: the element storage
