@@ -4,7 +4,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -313,6 +318,140 @@ TEST_F(RecordTest, TruncatedRecordingsReadUpToTheCut) {
     EXPECT_LE(n, 4u) << "cut at " << cut;
     previous = n;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct scoped_env {
+  std::string name;
+  std::string saved;
+  bool had;
+  scoped_env(const char *n, const std::string &value) : name(n) {
+    const char *v = std::getenv(n);
+    had = v != nullptr;
+    if (had) saved = v;
+    setenv(n, value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (had) setenv(name.c_str(), saved.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+std::string make_folder(const std::string &path) {
+  mkdir(path.c_str(), 0777);
+  return path;
+}
+
+TEST(RecordingFileName, TheVideosFolderElseHomeNamedAfterProgramAndTime) {
+  char tmpl[] = "/tmp/orvanta-record-XXXXXX";
+  std::string home = mkdtemp(tmpl);
+  std::string config = make_folder(home + "/config");
+  scoped_env h("HOME", home), c("XDG_CONFIG_HOME", config), tz("TZ", "UTC");
+  tzset();
+  const time_t now = 1798115405;   // 2026-12-24 12:30:05 UTC
+  struct {
+    const char *what;
+    std::string user_dirs;   // empty: no user-dirs.dirs
+    const char *videos;      // a folder to make under home, or NULL
+    const char *program;
+    std::string want;
+  } cases[] = {
+      {"videos folder below home", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "Filme", "/a/b/logo.oxa",
+       home + "/Filme/logo-2026-12-24-12-30-05.gif"},
+      {"an absolute videos folder, among other keys",
+       "# comment\nXDG_MUSIC_DIR=\"$HOME/m\"\nXDG_VIDEOS_DIR=\"" + home + "/abs\"\n", "abs",
+       "game.oxa", home + "/abs/game-2026-12-24-12-30-05.gif"},
+      {"the named folder is missing", "XDG_VIDEOS_DIR=\"$HOME/Gone\"\n", nullptr, "logo.oxa",
+       home + "/logo-2026-12-24-12-30-05.gif"},
+      {"no user-dirs.dirs", "", nullptr, "logo.oxa", home + "/logo-2026-12-24-12-30-05.gif"},
+      {"a URL with a query", "", nullptr, "http://host/x/space menu.oxa?v=2",
+       home + "/space_menu-2026-12-24-12-30-05.gif"},
+      {"no program", "", nullptr, nullptr, home + "/orvanta-2026-12-24-12-30-05.gif"},
+  };
+  for (auto &k : cases) {
+    std::string dirs = config + "/user-dirs.dirs";
+    unlink(dirs.c_str());
+    if (!k.user_dirs.empty()) {
+      FILE *f = std::fopen(dirs.c_str(), "w");
+      std::fputs(k.user_dirs.c_str(), f);
+      std::fclose(f);
+    }
+    if (k.videos) make_folder(home + "/" + k.videos);
+    char *got = recording_file_name(k.program, now);
+    EXPECT_EQ(std::string(got), k.want) << k.what;
+    std::free(got);
+  }
+  // A second recording in the same second gets a file of its own.
+  std::string first = home + "/logo-2026-12-24-12-30-05.gif";
+  FILE *f = std::fopen(first.c_str(), "w");
+  std::fclose(f);
+  char *got = recording_file_name("logo.oxa", now);
+  EXPECT_EQ(std::string(got), home + "/logo-2026-12-24-12-30-05-2.gif");
+  std::free(got);
+  std::string cleanup = "rm -rf '" + home + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct RunRecording : ::testing::Test {
+  temp_file out{"", ".gif"};
+  void SetUp() override { palette_build(); }
+};
+
+TEST_F(RunRecording, PresentationsAtProgramTimeUntilTheStop) {
+  scoped_host sh;
+  char why[600] = "";
+  sh.rec.now = 1000;
+  ASSERT_TRUE(recording_start(out.path.c_str(), why, sizeof why)) << why;
+  EXPECT_TRUE(recording_on());
+  pixmap *p = pixmap_create(30, 20);
+  recording_present(p, 0, 0, 30, 20);
+  sh.rec.now = 1250;
+  fill(p, 5, 5, 3, 3, 100);
+  recording_present(p, 5, 5, 3, 3);
+  sh.rec.now = 1600;
+  EXPECT_TRUE(recording_stop(why, sizeof why)) << why;
+  EXPECT_FALSE(recording_on());
+  recording_present(p, 0, 0, 30, 20);   // nothing is recording
+  pixmap_free(p);
+  decoded_gif d;
+  decode(out.path, d);
+  ASSERT_EQ(d.frames.size(), 2u);
+  EXPECT_EQ(d.frames[0].delay, 25);
+  EXPECT_EQ(d.frames[1].delay, 35);
+  EXPECT_TRUE(recording_stop(why, sizeof why));   // none going on
+}
+
+TEST_F(RunRecording, AFailedWriteEndsTheRecordingAndSaysSoOnce) {
+  scoped_host sh;
+  char why[600] = "";
+  ASSERT_TRUE(recording_start("/dev/full", why, sizeof why));
+  pixmap *p = pixmap_create(200, 200);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; i++) {
+    noise(p, unsigned(i));
+    sh.rec.now += 100;
+    recording_present(p, 0, 0, 200, 200);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  pixmap_free(p);
+  const std::string text = "Cannot record to /dev/full: No space left on device";
+  EXPECT_EQ(err, "orvanta: " + text + "\n");
+  EXPECT_EQ(sh.rec.statuses, std::vector<std::string>{text});
+  EXPECT_FALSE(recording_on());
+}
+
+TEST_F(RunRecording, TheRunDoesNotStartWhenTheFileCannotBeMade) {
+  temp_file program("int x;\nmain() { x = 1; }\n");
+  run_result r = run_player({"--headless", "--record", "/nonexistent-folder/r.gif", program.path});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "orvanta: Cannot record to /nonexistent-folder/r.gif: No such file or directory\n");
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 #include "graphics/record.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/host.h"
 #include "base/memory.h"
@@ -238,4 +241,65 @@ bool recording_stop(char *why, int size) {
   gif_recorder *r = the_recording;
   the_recording = nullptr;
   return !r || record_close(r, host_tick(), why, size);
+}
+
+namespace {
+
+bool is_folder(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The value of `key` in user-dirs.dirs ("$HOME/..." or absolute), or "".
+std::string user_dir(const char *key, const std::string &home) {
+  const char *config = std::getenv("XDG_CONFIG_HOME");
+  std::string file = config && *config ? std::string(config) : home + "/.config";
+  FILE *f = std::fopen((file + "/user-dirs.dirs").c_str(), "r");
+  if (!f) return "";
+  std::string found;
+  char line[4096];
+  size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, n) || line[n] != '=' || line[n + 1] != '"') continue;
+    char *value = line + n + 2, *end = std::strchr(value, '"');
+    if (!end) continue;
+    *end = 0;
+    if (!std::strncmp(value, "$HOME", 5) && (value[5] == '/' || !value[5]))
+      found = home + (value + 5);
+    else if (value[0] == '/')
+      found = value;
+  }
+  std::fclose(f);
+  return found;
+}
+
+// The program's file name without folder, query and extension, in letters
+// that any file system takes.
+std::string program_stem(const char *program) {
+  std::string p = program ? program : "";
+  p = p.substr(0, p.find_first_of("?#"));
+  p = p.substr(p.find_last_of('/') + 1);
+  size_t dot = p.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) p.erase(dot);
+  for (char &c : p)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  return p.empty() || p[0] == '.' ? "orvanta" : p;
+}
+
+}  // namespace
+
+char *recording_file_name(const char *program, time_t now) {
+  const char *h = std::getenv("HOME");
+  std::string home = h && *h ? h : ".";
+  std::string folder = user_dir("XDG_VIDEOS_DIR", home);
+  if (folder.empty() || !is_folder(folder)) folder = home;
+  struct tm t {};
+  localtime_r(&now, &t);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &t);
+  std::string base = folder + "/" + program_stem(program) + "-" + stamp;
+  std::string path = base + ".gif";
+  struct stat st {};
+  for (int k = 2; lstat(path.c_str(), &st) == 0; k++) path = base + "-" + std::to_string(k) + ".gif";
+  return xstrdup(path.c_str());
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 struct pixmap;
 struct palette_entry;
@@ -52,3 +53,10 @@ void recording_present(const pixmap *p, int x, int y, int w, int h);
 // Ends the recording at the present program time. False when the file is
 // not complete, with the reason in `why`; true when none was going on.
 bool recording_stop(char *why, int size);
+
+// Where a recording started from the window goes: a new file in the user's
+// videos folder (XDG_VIDEOS_DIR of user-dirs.dirs, when that folder exists),
+// else in the home folder, named after the program (its file name without
+// folder and extension; "orvanta" for none) and the local time `now`, as in
+// logo-2026-12-24-12-30-05.gif. A fresh copy.
+char *recording_file_name(const char *program, time_t now);
