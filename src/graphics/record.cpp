@@ -120,6 +120,11 @@ void flush(gif_recorder *r, uint32_t tick) {
 
   bool local = std::memcmp(r->table, r->global, sizeof r->global) != 0;
   ColorMapObject *map = local ? colour_map(r->table) : nullptr;
+  // giflib drops, without freeing, the copy it kept of the last image's own table.
+  if (!map && r->gif->Image.ColorMap) {
+    GifFreeMapObject(r->gif->Image.ColorMap);
+    r->gif->Image.ColorMap = nullptr;
+  }
   bool done = ok(r, EGifPutImageDesc(r->gif, r->x, r->y, r->w, r->h, false, map));
   GifFreeMapObject(map);
   for (int row = 0; done && row < r->h; row++)
