@@ -56,7 +56,9 @@ void decode(const std::string &path, decoded_gif &d) {
   while (gif_frames_next(r, &f)) {
     for (int y = 0; y < f.height; y++)
       for (int x = 0; x < f.width; x++) {
-        const uint8_t *c = f.table[*pixmap_at(f.pix, x, y)];
+        int index = *pixmap_at(f.pix, x, y);
+        if (index == f.transparent) continue;   // the image below shows
+        const uint8_t *c = f.table[index];
         int sx = f.left + x, sy = f.top + y;
         if (sx < d.width && sy < d.height)
           screen[size_t(sy) * d.width + sx] = uint32_t(c[0]) << 16 | c[1] << 8 | c[2];
@@ -127,14 +129,69 @@ struct step {
   uint32_t palette_rgb;
   int x, y, w, h;              // the presented rectangle
   uint32_t tick;
-  // What the file holds for it: the image's place (w 0: no image) and table.
+  // What the file holds for it: the image's place (iw 0: no image, -1: some
+  // part of the presented rectangle), its table, and whether pixels in it
+  // keep the colour below (-1: either).
   int ix, iy, iw, ih;
   bool local;
+  int keeps = -1;
 };
+
+// Draws and presents `steps` on a W by H pixmap, closes at `close`, and
+// checks every image the file holds against what was presented.
+void check_steps(const std::string &path, int W, int H, const std::vector<step> &steps,
+                 uint32_t close) {
+  pixmap *p = pixmap_create(W, H);
+  palette_entry first[256];
+  std::memcpy(first, logical_palette.entries, sizeof first);
+  gif_recorder *r = record_open(path.c_str());
+  ASSERT_EQ(record_error(r), nullptr);
+  std::vector<rgb_picture> shown;
+  std::vector<const step *> imaged;
+  for (const step &s : steps) {
+    if (s.index < 0) noise(p, 7);
+    else if (s.fw) fill(p, s.fx, s.fy, s.fw, s.fh, uint8_t(s.index));
+    if (s.palette_index >= 0) {
+      if (s.palette_rgb) set_palette_index(s.palette_index, int32_t(s.palette_rgb));
+      else logical_palette.entries[s.palette_index] = first[s.palette_index];
+    }
+    record_frame(r, p, logical_palette.entries, s.x, s.y, s.w, s.h, s.tick);
+    if (s.iw) {
+      shown.push_back(through_palette(p, logical_palette.entries));
+      imaged.push_back(&s);
+    }
+  }
+  EXPECT_EQ(record_frames(r), int(imaged.size()));
+  ASSERT_TRUE(record_close(r, close, nullptr, 0));
+  pixmap_free(p);
+
+  decoded_gif d;
+  decode(path, d);
+  ASSERT_EQ(d.width, W);
+  ASSERT_EQ(d.height, H);
+  ASSERT_EQ(d.frames.size(), imaged.size());
+  for (size_t i = 0; i < imaged.size(); i++) {
+    const step &s = *imaged[i];
+    const gif_frame &f = d.frames[i];
+    if (s.iw > 0) {
+      EXPECT_EQ(f.left, s.ix) << s.what;
+      EXPECT_EQ(f.top, s.iy) << s.what;
+      EXPECT_EQ(f.width, s.iw) << s.what;
+      EXPECT_EQ(f.height, s.ih) << s.what;
+    }
+    if (s.keeps >= 0) EXPECT_EQ(f.transparent >= 0, s.keeps == 1) << s.what;
+    EXPECT_EQ(f.local, s.local) << s.what;
+    EXPECT_EQ(f.disposal, 1) << s.what;   // left in place
+    uint32_t next = i + 1 < imaged.size() ? imaged[i + 1]->tick : close;
+    EXPECT_EQ(f.delay, int(next - s.tick) / 10) << s.what;
+    EXPECT_TRUE(d.composed[i] == shown[i]) << s.what;
+  }
+  expect_giflib_agrees(path, d);
+}
 
 TEST_F(RecordTest, ComposedImagesAreThePresentedPictures) {
   const int W = 96, H = 64;
-  const step steps[] = {
+  const std::vector<step> steps = {
       {"first: always the whole screen", 10, 10, 20, 20, 40, -1, 0, 10, 10, 20, 20, 0,
        0, 0, W, H, false},
       {"a rectangle", 50, 5, 30, 12, 200, -1, 0, 50, 5, 30, 12, 40, 50, 5, 30, 12, false},
@@ -144,58 +201,33 @@ TEST_F(RecordTest, ComposedImagesAreThePresentedPictures) {
        0, 0, 5, 6, false},
       {"empty: no image", 0, 0, 0, 0, 0, -1, 0, 20, 20, 0, 9, 130, 0, 0, 0, 0, false},
       {"outside: no image", 0, 0, 0, 0, 0, -1, 0, W + 1, 0, 9, 9, 131, 0, 0, 0, 0, false},
-      {"noise over everything", 0, 0, W, H, -1, -1, 0, 0, 0, W, H, 200, 0, 0, W, H, false},
-      {"a palette change: the whole screen, own table", 3, 3, 4, 4, 77, 77, 0x123456,
-       3, 3, 4, 4, 240, 0, 0, W, H, true},
+      {"noise over everything", 0, 0, W, H, -1, -1, 0, 0, 0, W, H, 200, 0, 0, -1, 0, false},
+      {"a palette change: every pixel of the entry, own table", 3, 3, 4, 4, 77, 77, 0x123456,
+       3, 3, 4, 4, 240, 0, 0, -1, 0, true},
       {"the changed palette stays: own table", 60, 30, 8, 8, 77, -1, 0, 60, 30, 8, 8, 250,
-       60, 30, 8, 8, true},
+       0, 0, -1, 0, true},
       {"back to the first palette", 1, 60, 2, 2, 5, 77, 0, 1, 60, 2, 2, 300,
-       0, 0, W, H, false},
+       0, 0, -1, 0, false},
   };
-  pixmap *p = pixmap_create(W, H);
-  const palette_entry original77 = logical_palette.entries[77];
-  gif_recorder *r = record_open(out.path.c_str());
-  ASSERT_EQ(record_error(r), nullptr);
-  std::vector<rgb_picture> shown;
-  std::vector<const step *> imaged;
-  for (const step &s : steps) {
-    if (s.index < 0) noise(p, 7);
-    else if (s.fw) fill(p, s.fx, s.fy, s.fw, s.fh, uint8_t(s.index));
-    if (s.palette_index >= 0) {
-      palette_entry &e = logical_palette.entries[s.palette_index];
-      if (s.palette_rgb) set_palette_index(s.palette_index, int32_t(s.palette_rgb));
-      else e = original77;
-    }
-    record_frame(r, p, logical_palette.entries, s.x, s.y, s.w, s.h, s.tick);
-    if (s.iw) {
-      shown.push_back(through_palette(p, logical_palette.entries));
-      imaged.push_back(&s);
-    }
-  }
-  EXPECT_EQ(record_frames(r), int(imaged.size()));
-  ASSERT_TRUE(record_close(r, 330, nullptr, 0));
-  pixmap_free(p);
+  check_steps(out.path, W, H, steps, 330);
+}
 
-  decoded_gif d;
-  decode(out.path, d);
-  ASSERT_EQ(d.width, W);
-  ASSERT_EQ(d.height, H);
-  ASSERT_EQ(d.frames.size(), imaged.size());
-  for (size_t i = 0; i < imaged.size(); i++) {
-    const step &s = *imaged[i];
-    const gif_frame &f = d.frames[i];
-    EXPECT_EQ(f.left, s.ix) << s.what;
-    EXPECT_EQ(f.top, s.iy) << s.what;
-    EXPECT_EQ(f.width, s.iw) << s.what;
-    EXPECT_EQ(f.height, s.ih) << s.what;
-    EXPECT_EQ(f.local, s.local) << s.what;
-    EXPECT_EQ(f.disposal, 1) << s.what;   // left in place
-    EXPECT_EQ(f.transparent, -1) << s.what;
-    uint32_t next = i + 1 < imaged.size() ? imaged[i + 1]->tick : 330;
-    EXPECT_EQ(f.delay, int(next - s.tick) / 10) << s.what;
-    EXPECT_TRUE(d.composed[i] == shown[i]) << s.what;
-  }
-  expect_giflib_agrees(out.path, d);
+TEST_F(RecordTest, OnlyTheColoursThatChangeAreWritten) {
+  const int W = 40, H = 30;
+  const std::vector<step> steps = {
+      {"first", 0, 0, 0, 0, 0, -1, 0, 0, 0, W, H, 0, 0, 0, W, H, false, 0},
+      {"a box in a whole-screen presentation", 10, 10, 4, 4, 100, -1, 0, 0, 0, W, H, 20,
+       10, 10, 4, 4, false, 0},
+      {"no change: no image", 0, 0, 0, 0, 0, -1, 0, 0, 0, W, H, 50, 0, 0, 0, 0, false},
+      {"drawn, not yet presented", 30, 20, 1, 1, 101, -1, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, false},
+      {"two far pixels: what lies between keeps its colour", 2, 2, 1, 1, 101, -1, 0,
+       0, 0, W, H, 80, 2, 2, 29, 19, false, 1},
+      {"an entry no pixel uses changes: no image", 0, 0, 0, 0, 0, 150, 0x010203,
+       0, 0, 1, 1, 100, 0, 0, 0, 0, false},
+      {"an entry in use changes: its pixels, own table", 0, 0, 0, 0, 0, 100, 0x0a0b0c,
+       0, 0, 1, 1, 120, 10, 10, 4, 4, true, 0},
+  };
+  check_steps(out.path, W, H, steps, 150);
 }
 
 TEST_F(RecordTest, TheScreenTableIsTheProgramPaletteAndTheAnimationLoops) {

@@ -41,8 +41,11 @@ struct gif_recorder {
   int x, y, w, h;
   uint32_t tick;
   uint8_t table[256][3];
+  int transparent;          // the index of pixels that keep their colour, or -1
   uint8_t *pixels;
   size_t capacity;
+
+  uint32_t *screen;         // the colour of each pixel as the images so far left it
 };
 
 namespace {
@@ -73,6 +76,8 @@ void copy_colours(uint8_t (*to)[3], const palette_entry *from) {
     to[i][2] = from[i].blue;
   }
 }
+
+uint32_t pack(const uint8_t *c) { return uint32_t(c[0]) << 16 | c[1] << 8 | c[2]; }
 
 ColorMapObject *colour_map(const uint8_t (*colours)[3]) {
   GifColorType c[256];
@@ -113,7 +118,7 @@ void flush(gif_recorder *r, uint32_t tick) {
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.DelayTime = int(delay);
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  gcb.TransparentColor = r->transparent < 0 ? NO_TRANSPARENT_COLOR : r->transparent;
   GifByteType ext[4];
   EGifGCBToExtension(&gcb, ext);
   if (!ok(r, EGifPutExtension(r->gif, GRAPHICS_EXT_FUNC_CODE, 4, ext))) return;
@@ -160,10 +165,14 @@ void record_frame(gif_recorder *r, const pixmap *p, const palette_entry *palette
     r->first_tick = tick;
     start(r, p->width, p->height);
     if (!r->gif) return;
+    r->screen = static_cast<uint32_t *>(xmalloc(size_t(r->screen_w) * r->screen_h * 4));
   }
   uint8_t colours[256][3];
   copy_colours(colours, palette);
+  uint32_t rgb[256];
+  for (int i = 0; i < 256; i++) rgb[i] = pack(colours[i]);
   bool recolour = std::memcmp(colours, r->last, sizeof colours) != 0;
+  std::memcpy(r->last, colours, sizeof colours);
   if (first || recolour) x = 0, y = 0, w = r->screen_w, h = r->screen_h;
 
   int right = x + w, bottom = y + h;
@@ -175,21 +184,55 @@ void record_frame(gif_recorder *r, const pixmap *p, const palette_entry *palette
   bottom = bottom > max_y ? max_y : bottom;
   if (right <= x || bottom <= y) return;
 
+  // The pixels whose colour changes: their bounding box and their indexes.
+  int left = right, top = bottom, end_x = x, end_y = y;
+  bool used[256] = {};
+  for (int j = y; j < bottom; j++) {
+    const uint8_t *row = pixmap_at(p, 0, j);
+    const uint32_t *seen = r->screen + size_t(j) * r->screen_w;
+    for (int i = x; i < right; i++) {
+      if (!first && seen[i] == rgb[row[i]]) continue;
+      used[row[i]] = true;
+      left = i < left ? i : left;
+      end_x = i + 1 > end_x ? i + 1 : end_x;
+      top = j < top ? j : top;
+      end_y = j + 1;
+    }
+  }
+  if (left >= end_x) return;   // the picture looks the same: the image before goes on
+
   flush(r, tick);
   if (!r->gif) return;
   r->pending = true;
   r->frames++;
-  r->x = x, r->y = y, r->w = right - x, r->h = bottom - y;
+  r->x = left, r->y = top, r->w = end_x - left, r->h = end_y - top;
   r->tick = tick;
   std::memcpy(r->table, colours, sizeof colours);
-  std::memcpy(r->last, colours, sizeof colours);
   size_t need = size_t(r->w) * r->h;
   if (need > r->capacity) {
     r->pixels = static_cast<uint8_t *>(xrealloc(r->pixels, need));
     r->capacity = need;
   }
-  for (int row = 0; row < r->h; row++)
-    std::memcpy(r->pixels + size_t(row) * r->w, pixmap_at(p, r->x, r->y + row), r->w);
+  // Pixels that keep their colour become an unused index that lets the
+  // image below show: long runs of it compress well.
+  int keep = 0;
+  while (keep < 256 && used[keep]) keep++;
+  r->transparent = -1;
+  for (int j = 0; j < r->h; j++) {
+    const uint8_t *row = pixmap_at(p, r->x, r->y + j);
+    uint32_t *seen = r->screen + size_t(r->y + j) * r->screen_w + r->x;
+    uint8_t *out = r->pixels + size_t(j) * r->w;
+    for (int i = 0; i < r->w; i++) {
+      uint32_t c = rgb[row[i]];
+      if (!first && seen[i] == c && keep < 256) {
+        out[i] = uint8_t(keep);
+        r->transparent = keep;
+        continue;
+      }
+      out[i] = row[i];
+      seen[i] = c;
+    }
+  }
 }
 
 const char *record_error(const gif_recorder *r) { return r->error[0] ? r->error : nullptr; }
@@ -211,6 +254,7 @@ bool record_close(gif_recorder *r, uint32_t tick, char *why, int size) {
   bool done = !r->error[0];
   if (!done && why && size > 0) std::snprintf(why, size_t(size), "%s", r->error);
   std::free(r->pixels);
+  std::free(r->screen);
   std::free(r->path);
   delete r;
   return done;

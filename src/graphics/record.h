@@ -1,14 +1,16 @@
 // Recording a run as an animated GIF. Every presentation becomes one image
-// that holds only the presented rectangle; the program palette is the
-// screen's colour table, and an image whose palette differs from it brings
-// its own. Each image is shown for the program time until the next
-// presentation, in hundredths. The file is written as the run goes: the
-// recorder holds the one image whose time is not yet known, never more.
+// that holds only the part of the presented rectangle whose colours changed;
+// pixels inside that part which keep their colour are transparent, and a
+// presentation that changes no colour adds its time to the image before.
+// The program palette is the screen's colour table; an image whose palette
+// differs from it brings its own, and a palette change takes in every pixel
+// whose colour it changed. Each image is shown for the program time until
+// the next one, in hundredths. The file is written as the run goes: the
+// recorder holds the one image whose time is not yet known and the colours
+// of the screen, never more.
 //
-// The screen is the size of the first presented pixmap; the first image and
-// every image after a palette change cover all of it, so that each pixel
-// shows the colour it has on the screen. Later rectangles are clipped to it.
-// The animation loops.
+// The screen is the size of the first presented pixmap, and the first image
+// covers all of it; later rectangles are clipped to it. The animation loops.
 //
 // Failures never stop the run: the recorder stops writing and keeps the
 // reason, a text that names the file.
