@@ -2,6 +2,7 @@
 // player's own decoder, composed as a viewer composes them, and compared
 // with the pictures that were presented.
 #include <gif_lib.h>
+#include <png.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -484,6 +485,85 @@ TEST_F(RunRecording, TheRunDoesNotStartWhenTheFileCannotBeMade) {
   run_result r = run_player({"--headless", "--record", "/nonexistent-folder/r.gif", program.path});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "orvanta: Cannot record to /nonexistent-folder/r.gif: No such file or directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An RGB PNG as written by --frames.
+bool png_read_rgb(const std::string &path, int *w, int *h, rgb_picture *out) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return false;
+  *w = int(img.width);
+  *h = int(img.height);
+  out->clear();
+  for (size_t i = 0; i + 2 < px.size(); i += 3)
+    out->push_back(uint32_t(px[i]) << 16 | px[i + 1] << 8 | px[i + 2]);
+  return true;
+}
+
+// A scripted run: a moving box, pauses of known program time, a colour
+// change of the background's palette entry.
+const char scripted_run[] = R"(int x = 4;
+int c = 0xFF0000;
+main() {
+  resizeWindow(64, 40);
+  box points = ((0, 0), (64, 40)), color = 0xFFFFFF, fill = 1;
+  box points = ((x, 8), (x + 10, 18)), color = c, fill = 1;
+  output;
+  wait(100);
+  x = 20;
+  output;
+  wait(250);
+  x = 40;
+  c = 0x0000FF;
+  output;
+  wait(30);
+  setPaletteIndex(255, 0xFFFF00);
+  x = 44;
+  output;
+  wait(70);
+}
+)";
+
+TEST(RecordedRun, ImageByImageTheFramesOfTheSameRun) {
+  char tmpl[] = "/tmp/orvanta-recorded-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string prog = dir + "/run.oxa", gif = dir + "/run.gif", frames = dir + "/frames";
+  FILE *f = std::fopen(prog.c_str(), "w");
+  std::fputs(scripted_run, f);
+  std::fclose(f);
+  run_result r = run_player({"--headless", "--virtual-time", "--frames", frames, "--record", gif, prog});
+  ASSERT_EQ(r.code, 0) << r.err;
+  decoded_gif d;
+  decode(gif, d);
+  // The first output presents the static picture, then the moving box.
+  ASSERT_EQ(d.frames.size(), 5u);
+  for (size_t i = 0; i < d.frames.size(); i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05zu.png", i);
+    int w = 0, h = 0;
+    rgb_picture png;
+    ASSERT_TRUE(png_read_rgb(frames + name, &w, &h, &png)) << name;
+    ASSERT_EQ(w, d.width) << name;
+    ASSERT_EQ(h, d.height) << name;
+    EXPECT_TRUE(d.composed[i] == png) << name;
+  }
+  std::vector<int> delays;
+  for (const gif_frame &g : d.frames) delays.push_back(g.delay);
+  EXPECT_EQ(delays, (std::vector<int>{0, 10, 25, 3, 7}));
+  EXPECT_FALSE(d.frames[3].local);
+  EXPECT_TRUE(d.frames[4].local);
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%05zu.png", d.frames.size());
+  EXPECT_EQ(slurp(frames + name), "") << "a presentation more than images";
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
 }  // namespace

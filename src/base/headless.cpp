@@ -24,14 +24,38 @@ void headless_host::location(const char *url) {
   if (show_status_texts) line("location", url);
 }
 
-// Nothing will ever arrive; sleep a little so that waiting loops do not spin.
-void headless_host::wait_message() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 uint32_t headless_host::tick() {
   using namespace std::chrono;
   static const auto start = steady_clock::now();
   return static_cast<uint32_t>(
       duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void headless_host::pump() {
+  if (script) script(host_tick());
+}
+
+// Sleeps are short so that background transfers keep progressing.
+enum { NAP_MS = 10 };
+
+static void nap_until(uint32_t until) {
+  int32_t left = static_cast<int32_t>(until - host_tick());
+  if (left > NAP_MS) left = NAP_MS;
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
+void headless_host::wait_until(uint32_t until) {
+  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
+  nap_until(next != SCRIPT_END && static_cast<int32_t>(next - until) < 0 ? next : until);
+}
+
+void headless_host::wait_message() {
+  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
+  if (next == SCRIPT_END) {
+    window_closed();
+    return;
+  }
+  if (clock_is_virtual()) clock_advance(next);
+  else nap_until(next);
+  script(host_tick());
 }
