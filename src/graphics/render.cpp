@@ -449,21 +449,26 @@ void render_cycle(sim_instance *s) {
   box64 dirty{0, 0, 0, 0};
   box64 B = whole(s->draw_buf);
   int64_t j = 0;
+  bool changed = false;
   // First pass: damage in level order; the old areas are restored at once.
   for (level_node *n = s->levels; n; n = n->next) {
     for (typwin *w = n->windows; w; w = w->next)
-      if (!w->is_static) {
+      if (!w->is_static && w->status) {
         size_t before = old_areas->size();
+        changed = true;
         first_pass(w, B, &dirty, &j, true);
         if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
       }
     for (gobject *o = n->gobjects; o; o = o->next)
-      if (!o->is_static) {
+      if (!o->is_static && o->status) {
         size_t before = old_areas->size();
+        changed = true;
         first_pass(o, B, &dirty, &j, false);
         if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
       }
   }
+  // With every item unchanged there is no damage to repair or show.
+  if (!changed) return;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
