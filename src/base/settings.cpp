@@ -9,6 +9,7 @@
 #include <map>
 
 static std::map<std::string, int> values;
+static std::map<std::string, std::string> texts;
 
 static bool exists(const std::string &p) { return access(p.c_str(), R_OK) == 0; }
 
@@ -39,6 +40,7 @@ static std::string trim(const std::string &s) {
 // Section and key names compare without regard to case, as profile files do.
 void settings_load(const char *path) {
   values.clear();
+  texts.clear();
   std::ifstream in(path);
   std::string line;
   bool ours = false;
@@ -54,14 +56,25 @@ void settings_load(const char *path) {
     if (!ours || eq == std::string::npos) continue;
     std::string key = trim(line.substr(0, eq));
     for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    std::string value = trim(line.substr(eq + 1));
+    texts[key] = value;
     // Like the profile routines: leading digits count, anything else is 0.
-    values[key] = static_cast<int>(std::strtol(trim(line.substr(eq + 1)).c_str(), nullptr, 10));
+    values[key] = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
   }
 }
 
-int setting(const char *key, int fallback) {
+static std::string lower(const char *key) {
   std::string k = key;
   for (char &c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  auto it = values.find(k);
+  return k;
+}
+
+int setting(const char *key, int fallback) {
+  auto it = values.find(lower(key));
   return it == values.end() ? fallback : it->second;
+}
+
+std::string setting_text(const char *key, const std::string &fallback) {
+  auto it = texts.find(lower(key));
+  return it == texts.end() ? fallback : it->second;
 }

@@ -1,5 +1,6 @@
 // The settings file: an INI file whose section "Orvanta" holds a few
-// integer keys. A missing file or key gives the default.
+// integer keys (and the demo menus' URLs). A missing file or key gives the
+// default.
 #pragma once
 
 #include <string>
@@ -10,3 +11,5 @@ std::string settings_default_path(const char *argv0);
 
 void settings_load(const char *path);
 int setting(const char *key, int fallback = 0);
+// The value as written (trimmed), or `fallback` when the key is missing.
+std::string setting_text(const char *key, const std::string &fallback = "");
