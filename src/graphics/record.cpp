@@ -274,6 +274,7 @@ bool recording_start(const char *path, char *why, int size) {
 }
 
 bool recording_on() { return the_recording != nullptr; }
+const char *recording_path() { return the_recording ? the_recording->path : nullptr; }
 
 void recording_present(const pixmap *p, int x, int y, int w, int h) {
   if (!the_recording) return;

@@ -50,6 +50,7 @@ bool record_close(gif_recorder *r, uint32_t tick, char *why, int size);
 // the reason in `why`. A recording already going on is ended first.
 bool recording_start(const char *path, char *why, int size);
 bool recording_on();
+const char *recording_path();   // the file of the recording going on, or NULL
 // A presentation of `p` at the present program time.
 void recording_present(const pixmap *p, int x, int y, int w, int h);
 // Ends the recording at the present program time. False when the file is
