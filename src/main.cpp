@@ -228,7 +228,7 @@ int main(int argc, char **argv) {
   run_state = 0;
   // Relative URLs of the program name files beside it, not beside whatever
   // it happens to load first.
-  setBaseURL(o.file, 0);
+  setBaseURL(o.file, BASE_FROM_URL);
   set_program_file(xstrdup(o.file));
   int opened = run_program_file();
   if (opened == 0) dump_globals();

@@ -49,3 +49,28 @@ TEST(window_cli, in_the_window_the_program_runs) {
   EXPECT_NE(r.err.find("status: Starting simulation\n"), std::string::npos);
   EXPECT_EQ(r.err.find("no display"), std::string::npos);
 }
+
+// Relative URLs of the command-line program name files beside it, whatever
+// the working directory.
+TEST(window_cli, in_the_window_a_relative_call_finds_the_file_beside_the_program) {
+  display_env env("offscreen");
+  temp_file inner("main()\n{\n}\n");
+  std::string name = inner.path.substr(inner.path.rfind('/') + 1);
+  temp_file outer("main()\n{\n  call(\"" + name + "\");\n  terminate;\n}\n");
+  run_result r = run_player({"--status", outer.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err.find("Could not open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status: Continuing simulation\n"), std::string::npos) << r.err;
+}
+
+// A message box runs its own event loop; a termination signal still ends the
+// player through its cleanup.
+TEST(window_cli, a_termination_signal_ends_the_player_inside_a_message_box) {
+  display_env env("offscreen");
+  temp_file f("main()\n{\n  call(\"no-such-program.oxa\");\n}\n");
+  std::string cmd = std::string("timeout --preserve-status -k 20 -s TERM 3 ") + ORVANTA_BIN +
+                    " " + f.path + " >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 15);
+}

@@ -24,6 +24,8 @@
 // The icon; outside shell_main, whose C linkage the resource's routine must not get.
 static void init_resources() { Q_INIT_RESOURCE(orvanta); }
 
+enum { SIGNAL_POLL_MS = 100 };
+
 static void idle_loop(qt_host &h, MainWindow &w) {
   while (!w.closed() && !(run_state & RS_QUIT)) {
     if (pending_signal) app_exit(pending_signal);
@@ -52,6 +54,11 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   // The whole screen first: fitting it to the picture then centres it.
   if (QScreen *screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->show();
+  // Modal dialogs run loops of their own, where the executor's pump never
+  // looks at a signal that arrived.
+  QTimer *signal_poll = new QTimer(w);
+  QObject::connect(signal_poll, &QTimer::timeout, [] { if (pending_signal) app_exit(pending_signal); });
+  signal_poll->start(SIGNAL_POLL_MS);
 
   settings_load(settings_path);
   w->fit(640, 350);
@@ -63,6 +70,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
 
   run_state = 0;
   if (file) {
+    setBaseURL(file, BASE_FROM_URL);   // relative URLs name files beside the program
     set_program_file(xstrdup(file));
     show_location(localFileURL(file));
     if (run_program_file() == 0 && ran) ran();
