@@ -2,11 +2,13 @@
 // runs the program named on the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/rerun.h"
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/messages.h"
@@ -31,12 +33,13 @@ struct options {
   bool print_globals = false;
   bool status = false;
   bool check = false;
+  bool watch = false;
   const char *settings = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
-    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] FILE.oxa\n"
+    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] [--watch] FILE.oxa\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -44,6 +47,8 @@ const char usage[] =
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
+    "  --watch           run headless, and run the program again each time its\n"
+    "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -70,6 +75,7 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--print-globals")) o.print_globals = true;
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
+    else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
     else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
@@ -81,7 +87,7 @@ int parse_args(int argc, char **argv, options &o) {
   return -1;
 }
 
-bool print_globals_wanted;
+bool print_globals_wanted, print_globals_each_run;
 
 // The program named on the command line is the bottom of the instance stack.
 void dump_globals() {
@@ -100,6 +106,13 @@ int check_program(const char *file) {
   parse_program(f);
   std::fclose(f);
   return run_state & RS_ERROR ? 2 : 0;
+}
+
+// Under --watch every run prints its globals, at once.
+void after_run(int opened) {
+  if (opened == 0) dump_globals();
+  print_globals_wanted = print_globals_each_run;
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -130,10 +143,17 @@ int main(int argc, char **argv) {
     app_exit(check_program(o.file));
   }
 
-  print_globals_wanted = o.print_globals;
+  print_globals_wanted = print_globals_each_run = o.print_globals;
   exit_hook = dump_globals;
   run_state = 0;
   set_program_file(xstrdup(o.file));
+  if (o.watch) {
+    if (!watch_program_file()) {
+      std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));
+      app_exit(2);
+    }
+    run_on_save(after_run);
+  }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
   bool failed = opened != 0 || (run_state & RS_ERROR);

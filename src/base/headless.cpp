@@ -24,9 +24,25 @@ void headless_host::location(const char *url) {
   if (show_status_texts) line("location", url);
 }
 
-// Nothing will ever arrive; sleep a little so that waiting loops do not spin.
+void headless_host::pump() {
+  if (!watch) return;
+  if (watch->saved(tick())) pending = true;
+  if (pending && on_save()) pending = false;
+}
+
+// Only a save can arrive; without a watched file sleep a little so that
+// waiting loops do not spin.
 void headless_host::wait_message() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (watch) watch->wait(10);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool headless_host::watch_file(const char *path, bool (*saved)()) {
+  watch = std::make_unique<file_watch>(path);
+  on_save = saved;
+  pending = false;
+  if (!watch->ok()) watch.reset();
+  return watch != nullptr;
 }
 
 uint32_t headless_host::tick() {
