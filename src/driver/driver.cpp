@@ -27,6 +27,7 @@
 
 sim_instance *current_sim;
 void (*exit_hook)();
+void (*run_hook)();
 
 static char *program_file;
 
@@ -104,6 +105,7 @@ int run_program_file() {
       std::fclose(f);
     }
     show_status("Starting simulation");
+    if (run_hook) run_hook();
     sim_run(current_sim);
     show_status("Simulation is done");
     if (run_state & RS_RELOAD) sim_dispose();

@@ -23,3 +23,5 @@ void sim_dispose();
 
 // Runs before the cleanup of app_exit, once (the headless globals dump).
 extern void (*exit_hook)();
+// Runs before each run of run_program_file, after "Starting simulation".
+extern void (*run_hook)();
