@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+tools/check-includes src
 jobs=$(nproc)
 
 scripts/build build

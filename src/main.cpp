@@ -14,12 +14,12 @@
 #include "base/messages.h"
 #include "base/settings.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 #ifndef ORVANTA_VERSION
@@ -98,7 +98,7 @@ void dump_globals() {
 // Parses the program without running it; the exit code tells whether it
 // would start.
 int check_program(const char *file) {
-  sim_create(640, 400, 0);
+  sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
   current_sim->file_name = xstrdup(file);
   FILE *f = open_program(file);
   if (!f) return 2;
@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
   host_install(&h);
   palette_init();
   wdraw_init();
-  wdraw_resize(640, 400);   // the headless client window: the default picture size
+  wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
   settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());

@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "graphics/level.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "support.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include "driver/driver.h"
 #include "base/memory.h"
-#include "engine/action.h"
+#include "records/action.h"
 #include "engine/engine.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/model.h"
 
 namespace build {
 

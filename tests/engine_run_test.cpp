@@ -11,10 +11,10 @@
 #include "engine/executor.h"
 #include "engine/frame.h"
 #include "engine/optimizer.h"
-#include "engine/release.h"
+#include "records/release.h"
 #include "engine/vinst.h"
 #include "engine_build.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 #include "support.h"
 
 using namespace build;

@@ -10,11 +10,11 @@
 
 #include "driver/driver.h"
 #include "base/tempfile.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "http_server.h"
 #include "net/url.h"
 #include "support.h"

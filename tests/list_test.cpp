@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/driver.h"
 #include "base/messages.h"
-#include "engine/op.h"
+#include "records/op.h"
 #include "parser/lexer.h"
 #include "support.h"
 

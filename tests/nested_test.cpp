@@ -10,10 +10,11 @@
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "driver/nested.h"
+#include "builtins/builtins.h"
 #include "base/tempfile.h"
 #include "http_server.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "support.h"
 
 namespace {

@@ -346,6 +346,34 @@ TEST_F(Net, OpenUrlObeysTheAccessSettings) {
   settings_load("/nonexistent");
 }
 
+// A file made by openURL is data (the umask applies), and a descriptor 0
+// (standard input closed) is a descriptor like any other.
+TEST_F(Net, OpenUrlMakesDataFilesAndAcceptsDescriptorZero) {
+  temp_file ini("", ".ini");
+  std::ofstream(ini.path) << "[Orvanta]\nAllowLocalAccess=1\nAllowLocalWrite=1\n";
+  settings_load(ini.path.c_str());
+  temp_file data("");
+  unlink(data.path.c_str());
+  mode_t old = umask(022);
+  int fd = openURL(data.path.c_str(), "w");
+  umask(old);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct stat st {};
+  ASSERT_EQ(stat(data.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  int in = dup(0);
+  close(0);
+  fd = openURL(data.path.c_str(), "r");
+  EXPECT_EQ(fd, 0);
+  EXPECT_TRUE(url_descriptor(0));
+  if (fd >= 0) close(fd);
+  dup2(in, 0);
+  close(in);
+  settings_load("/nonexistent");
+}
+
 TEST_F(Net, OpenUrlOfARemoteFileIsReadOnly) {
   server.put("d.txt", "remote data");
   std::string u = server.url("/files/d.txt");

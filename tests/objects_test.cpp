@@ -5,7 +5,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
+#include "parser/attrs.h"
 #include "parser/lexer.h"
 #include "support.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "driver/driver.h"
-#include "engine/operators.h"
+#include "records/operators.h"
 #include "support.h"
 
 namespace {

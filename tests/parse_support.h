@@ -10,13 +10,13 @@
 
 #include "driver/driver.h"
 #include "base/memory.h"
-#include "engine/action.h"
-#include "engine/operators.h"
-#include "graphics/objects.h"
+#include "records/action.h"
+#include "records/operators.h"
+#include "records/objects.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "builtins/builtins.h"
-#include "engine/release.h"
+#include "records/release.h"
 #include "parser/parser.h"
 #include "support.h"
 

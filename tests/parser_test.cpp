@@ -618,7 +618,7 @@ TEST(Parser, BuiltinCallsAndWhatHidesThem) {
   EXPECT_EQ(cos_call->flag, '&');
   auto *a = static_cast<act *>(cos_call->left.p);
   EXPECT_EQ(a->type, '&');
-  EXPECT_EQ(a->target, reinterpret_cast<void *>(find_builtin("cos")->float_fn));
+  EXPECT_EQ(a->target, reinterpret_cast<void *>(builtin_lookup("cos")->float_fn));
   ASSERT_TRUE(a->args);
   EXPECT_EQ(tree(a->args->expr), "1");
   EXPECT_EQ(static_cast<act *>(fabs_call->left.p)->args, nullptr);

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 
 static host *current;
 
@@ -13,7 +13,6 @@ volatile int pending_signal;
 
 enum { PUMP_MS = 4 };
 
-void host_install(host *h) { current = h; }
 host *the_host() { return current; }
 
 void host_message_box(const char *caption, const char *text) {
@@ -35,10 +34,28 @@ static void check_signal() {
   if (pending_signal) app_exit(pending_signal);
 }
 
-void pump_now() {
-  check_signal();
+static bool in_pump;
+
+bool pumping() { return in_pump; }
+
+// A host installed starts outside any dispatch.
+void host_install(host *h) {
+  current = h;
+  in_pump = false;
+}
+
+// One dispatch; a pump reached from inside it returns at once.
+static void dispatch() {
+  if (in_pump) return;
+  in_pump = true;
   if (current) current->pump();
   if (idle_hook) idle_hook();
+  in_pump = false;
+}
+
+void pump_now() {
+  check_signal();
+  dispatch();
 }
 
 void pump_slow() {
@@ -48,8 +65,7 @@ void pump_slow() {
   uint32_t now = host_tick();
   if (now - last < PUMP_MS) return;
   last = now;
-  if (current) current->pump();
-  if (idle_hook) idle_hook();
+  dispatch();
 }
 
 static void on_signal(int sig) { pending_signal = sig; }

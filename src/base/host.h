@@ -3,6 +3,15 @@
 // Two implementations: the headless host (tests, scripting) and the Qt
 // shell. The engine calls the free functions below; they forward to the
 // installed host.
+//
+// The contract of a host. While a program runs, the host is entered only
+// from pump() (and wait_message()), that is in the middle of a statement.
+// Code reached from a host event there (menu commands, close, resize,
+// paint, input, timers) only sets run_state bits, queues input events on
+// the current instance, or reads draw_buf; it never runs, parses or
+// evaluates program code, and paint never evaluates attributes (it shows
+// the pixels already drawn). A nested pump_slow or pump_now from such code
+// does nothing.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +44,7 @@ struct host {
   virtual bool watch_file(const char *path, bool (*saved)()) { return false; }
 };
 
-void host_install(host *h);  // the host stays owned by the caller
+void host_install(host *h);  // the host stays owned by the caller; no pump is active after it
 host *the_host();
 
 void host_message_box(const char *caption, const char *text);
@@ -52,6 +61,8 @@ extern int32_t pump_countdown;
 void pump_slow();
 // The pump without the countdown: for loops that wait (wait, sync, transfers).
 void pump_now();
+// Whether a pump is dispatching host events now.
+bool pumping();
 
 // Called from pump_slow and pump_now (the network loader's pollURLs).
 extern void (*idle_hook)();

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
-#include "engine/op.h"
+#include "base/run_state.h"
 #include "base/host.h"
-#include "parser/lexer.h"
+#include "base/list.h"
 
 enum { POOL_SIZE = 1024, POOL_WRAP = 768, MSG_MAX = 256 };
 
@@ -71,8 +70,7 @@ std::string msg(int number, ...) {
 
 const char *diagnostic_file;
 
-// One diagnostic in the editors' form; line 0 is none.
-static void diagnostic(const char *file, int line, bool error, const char *text) {
+void diagnostic(const char *file, int line, bool error, const char *text) {
   const char *prefix = error ? "Error: " : "Warning: ";
   if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) text += std::strlen(prefix);
   std::string t(text);
@@ -95,41 +93,11 @@ void report(int level, const char *text) {
 
 void report(int level, const std::string &text) { report(level, text.c_str()); }
 
-static void report_caption(const expr_item *item, const char *caption,
-                           const char *text) {
+void report_caption(const char *caption, int line, const char *text) {
   run_state |= RS_ERROR;
-  if (diagnostic_file) diagnostic(nullptr, item ? item->line : 0, true, text);
-  else if (item)
-    host_message_box(caption, format("Line %d: %s", item->line, text).c_str());
-  else
-    host_message_box(caption, text);
+  if (diagnostic_file) diagnostic(nullptr, line >= 0 ? line : 0, true, text);
+  else if (line >= 0) host_message_box(caption, format("Line %d: %s", line, text).c_str());
+  else host_message_box(caption, text);
 }
-
-void report_line(const expr_item *item, const char *text) {
-  report_caption(item, "Parameter error", text);
-}
-
-void report_line(const expr_item *item, const std::string &text) {
-  report_line(item, text.c_str());
-}
-
-void report_arg(const expr_item *item, int format_number, int argno,
-                const char *function) {
-  std::string t = msg(format_number, argno, function ? function : "");
-  report_caption(item, "Paameter error", t.c_str());
-}
-
-void parse_message(const char *text) {
-  bool error = std::strncmp(text, "Error", 5) == 0;
-  if (error) run_state |= RS_ERROR;
-  if (diagnostic_file) return diagnostic(lex_file, lex_line, error, text);
-  std::string framed =
-      format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
-  uint32_t saved = run_state;
-  report(MSG_ERROR, msg(4163, framed.c_str()));
-  run_state = saved;
-}
-
-void parse_message(const std::string &text) { parse_message(text.c_str()); }
 
 void list_null_anchor(int number) { report(MSG_ERROR, load_message(number, nullptr)); }

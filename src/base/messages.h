@@ -9,8 +9,6 @@
 
 enum { MSG_NOTICE = 0, MSG_ERROR = 1, MSG_FATAL = 2 };
 
-struct expr_item;
-
 const char *catalogue_text(int number);     // the raw text, or NULL
 
 // Fetches text `number` (at most 255 characters) into `buffer` (256 bytes)
@@ -30,12 +28,12 @@ std::string msg(int number, ...);
 // "Error: " or "Warning: " prefix, instead of a message box. FILE is the
 // parsed file, or this name for a message given outside the parse.
 extern const char *diagnostic_file;
+// One diagnostic in that form; line 0 is none, a NULL or empty file is
+// diagnostic_file.
+void diagnostic(const char *file, int line, bool error, const char *text);
 
 void report(int level, const char *text);
 void report(int level, const std::string &text);
-void report_line(const expr_item *item, const char *text);
-void report_line(const expr_item *item, const std::string &text);
-void report_arg(const expr_item *item, int format_number, int argno,
-                const char *function);
-void parse_message(const char *text);
-void parse_message(const std::string &text);
+// A box with `caption`, the text prefixed by "Line N: " when line >= 0;
+// sets RS_ERROR.
+void report_caption(const char *caption, int line, const char *text);

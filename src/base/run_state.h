@@ -1,5 +1,6 @@
 // The run-state word: every part stops a running program by setting one of
 // its bits; every execution loop tests RS_STOP_MASK after each statement.
+// Also the name of the program file and the orderly end of the process.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,19 @@ enum : uint32_t {
   RS_RESTART = 0x04,
   RS_EXIT = 0x20,
   RS_QUIT = 0x40,
-  RS_STOP_MASK = 0x25,
+  RS_STOP_MASK = RS_ERROR | RS_RESTART | RS_EXIT,
 };
+static_assert(RS_STOP_MASK == 0x25);
 
 extern uint32_t run_state;
+
+void set_program_file(char *name);   // takes the heap string over
+const char *get_program_file();
+
+// Ends the process with `code`: runs exit_hook, then exit_cleanup, once
+// (a second call during the cleanup only exits).
+[[noreturn]] void app_exit(int code);
+// Runs first (the headless globals dump).
+extern void (*exit_hook)();
+// Releases everything the process holds; installed by the driver.
+extern void (*exit_cleanup)();

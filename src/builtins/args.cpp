@@ -17,14 +17,14 @@ static vinst *array_target(const op *o) {
 
 vinst *arg_array_var(const expr_item *item) {
   const op *o = item ? item->expr : nullptr;
-  if (!o || o->flag < 17 || o->flag > 19) return nullptr;
+  if (!o || !is_array_flag(o->flag)) return nullptr;
   return array_target(o);
 }
 
 vinst *arg_var(const expr_item *item) {
   const op *o = item ? item->expr : nullptr;
   if (!o) return nullptr;
-  if (o->flag >= 9 && o->flag <= 11) return static_cast<vinst *>(o->left.p);
+  if (is_var_flag(o->flag)) return static_cast<vinst *>(o->left.p);
   return arg_array_var(item);
 }
 
@@ -128,35 +128,36 @@ static void *store_slot(expr_item *item, uint8_t scalar_flag, vinst **v) {
     *v = static_cast<vinst *>(o->left.p);
     return *v ? &(*v)->value : nullptr;
   }
-  if (o->flag != scalar_flag + 8) return nullptr;
+  if (o->flag != scalar_flag - K_VAR + K_ARRAY) return nullptr;
   const array_ref *r = static_cast<const array_ref *>(o->left.p);
   if (!r || !r->indexes) return nullptr;  // a whole array is no destination
   *v = array_target(o);
   if (!*v) return nullptr;
   int32_t at = element_offset(*v, r->indexes);
   if (at < 0 || !(*v)->value.p) return nullptr;
-  size_t size = scalar_flag == 9 ? sizeof(int32_t) : scalar_flag == 10 ? sizeof(double)
-                                                                        : sizeof(char *);
+  size_t size = scalar_flag == F_INT_VAR     ? sizeof(int32_t)
+                : scalar_flag == F_FLOAT_VAR ? sizeof(double)
+                                             : sizeof(char *);
   return static_cast<char *>((*v)->value.p) + size * static_cast<size_t>(at);
 }
 
 void store_arg_int(expr_item *item, int32_t value) {
   vinst *v;
-  void *slot = store_slot(item, 9, &v);
+  void *slot = store_slot(item, F_INT_VAR, &v);
   if (slot) *static_cast<int32_t *>(slot) = value;
   if (v) mark_dependents(v);
 }
 
 void store_arg_float(expr_item *item, double value) {
   vinst *v;
-  void *slot = store_slot(item, 10, &v);
+  void *slot = store_slot(item, F_FLOAT_VAR, &v);
   if (slot) *static_cast<double *>(slot) = value;
   if (v) mark_dependents(v);
 }
 
 void store_arg_text(expr_item *item, char *text) {
   vinst *v;
-  void *slot = store_slot(item, 11, &v);
+  void *slot = store_slot(item, F_TEXT_VAR, &v);
   if (slot && text) {
     char **t = static_cast<char **>(slot);
     std::free(*t);

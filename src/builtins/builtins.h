@@ -1,33 +1,13 @@
-// The built-in function table and the argument routines through which the
-// built-ins read, check and store their arguments.
-//
-// A call record of a built-in holds the entry's routine; the routine gets the
-// first unevaluated argument item (NULL without arguments) and pulls its
-// arguments in order, numbering them from 1.
+// The built-in function table (its shape is in records/builtin.h) and the
+// argument routines through which the built-ins read, check and store their
+// arguments. A routine pulls its arguments in order, numbering them from 1.
 #pragma once
 
 #include <cstdint>
 
+#include "records/builtin.h"
+
 struct expr_item;
-
-typedef int32_t (*builtin_int_fn)(expr_item *args);
-typedef double (*builtin_float_fn)(expr_item *args);
-typedef char *(*builtin_text_fn)(expr_item *args);  // a fresh text
-
-struct builtin_entry {
-  const char *name;
-  char rettype;                 // '%' integer, '&' float, '\'' text
-  builtin_int_fn int_fn;
-  builtin_float_fn float_fn;
-  builtin_text_fn text_fn;
-};
-
-// Closed by an entry whose name is NULL.
-extern const builtin_entry builtin_table[];
-
-// Exact, case-sensitive; NULL when the name is no built-in.
-const builtin_entry *builtin_lookup(const char *name);
-inline const builtin_entry *find_builtin(const char *name) { return builtin_lookup(name); }
 
 // Argument routines. `cursor` is the current argument item; it moves past the
 // argument when the argument was taken (not after a wrong-type report).
@@ -54,3 +34,13 @@ void store_arg_float(expr_item *item, double v);
 void store_arg_text(expr_item *item, char *t);
 // For a built-in that changed an array argument in place.
 void mark_arg_dependents(expr_item *item);
+
+// Nested programs, for `call`: the driver installs its runner (which
+// returns 0; a URL that cannot be fetched is a warning and the caller goes
+// on).
+extern int (*nested_run)(const char *url);
+
+// `setAnchor`: `url` becomes the base URL and the URL of the running
+// program's local file (for Reload and later relative URLs), and shows in
+// the location bar. Returns 1.
+int set_anchor(const char *url);

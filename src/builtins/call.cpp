@@ -1,10 +1,25 @@
 // The built-ins that run another program by URL and move the running
 // program's URL: call and setAnchor.
+#include "base/host.h"
 #include "builtins/library.h"
-#include "driver/nested.h"
+#include "net/url.h"
+#include "records/model.h"
+
+int (*nested_run)(const char *url);
 
 int32_t bi_call(expr_item *a) {
-  return with_text_arg(a, "call", 0, [](const char *url) { return run_nested(url), 0; });
+  return with_text_arg(a, "call", 0, [](const char *url) {
+    if (nested_run) nested_run(url);
+    return 0;
+  });
+}
+
+int set_anchor(const char *url) {
+  setBaseURL(url, BASE_FROM_URL);
+  // The registry keeps URLs in their simplified form, as loadURL looks them up.
+  if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
+  show_location(url);
+  return 1;
 }
 
 int32_t bi_setAnchor(expr_item *a) {

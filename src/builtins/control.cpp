@@ -3,16 +3,16 @@
 #include <cstdlib>
 
 #include "builtins/library.h"
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
 #include "base/host.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 static int32_t now_hundredths() { return static_cast<int32_t>(host_tick() / 10); }

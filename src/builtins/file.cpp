@@ -14,13 +14,13 @@
 #include <string>
 
 #include "builtins/library.h"
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "engine/vinst.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

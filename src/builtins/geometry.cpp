@@ -9,7 +9,7 @@
 
 #include "builtins/library.h"
 #include "base/messages.h"
-#include "engine/operators.h"
+#include "records/operators.h"
 
 namespace {
 

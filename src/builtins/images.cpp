@@ -3,7 +3,7 @@
 
 #include "builtins/library.h"
 #include "base/messages.h"
-#include "engine/op.h"
+#include "records/op.h"
 #include "graphics/image.h"
 
 // The variable argument at `pos`, or NULL after reporting that it is missing.

@@ -23,11 +23,11 @@ static int sign(int c) { return c < 0 ? -1 : c > 0; }
 // there; where nothing can change that text before it is used, it is read
 // in place instead of copied and freed.
 static bool in_place(expr_item *it) {
-  return it && it->expr && (it->expr->flag == 3 || it->expr->flag == 11);
+  return it && it->expr && (it->expr->flag == F_TEXT_LIT || it->expr->flag == F_TEXT_VAR);
 }
 static const char *text_here(expr_item *it) {
   op *o = it->expr;
-  return o->flag == 3 ? o->left.t : static_cast<vinst *>(o->left.p)->value.t;
+  return o->flag == F_TEXT_LIT ? o->left.t : static_cast<vinst *>(o->left.p)->value.t;
 }
 
 // The text of an argument, in place or as a copy that `owned` keeps.
@@ -91,7 +91,7 @@ int32_t bi_strgetchar(expr_item *a) {
 }
 
 static bool text_destination(expr_item *v) {
-  return v && v->expr && (v->expr->flag == 11 || v->expr->flag == 19);
+  return v && v->expr && (v->expr->flag == F_TEXT_VAR || v->expr->flag == F_TEXT_ARRAY);
 }
 
 // Appends in the variable's own block, which keeps spare room that grows
@@ -134,7 +134,7 @@ int32_t bi_strcat(expr_item *a) {
   // The tail is evaluated first. A variable destination is then read with
   // no code run in between, so both can be read in place; an element
   // destination evaluates its indexes, which could change the tail.
-  bool plain = a->expr->flag == 11;
+  bool plain = a->expr->flag == F_TEXT_VAR;
   char byte[2] = {0, 0};
   const char *tail;
   char *tail_owned = nullptr;
@@ -309,7 +309,7 @@ char *bi_sprintf(expr_item *a) {
   // evaluated, so it is read in place.
   char *owned = nullptr;
   const char *format;
-  if (in_place(a) && a->expr->flag == 3) {
+  if (in_place(a) && a->expr->flag == F_TEXT_LIT) {
     format = text_here(a);
     a = a->next;
   } else {

@@ -8,9 +8,11 @@
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/tempfile.h"
+#include "builtins/builtins.h"
+#include "driver/nested.h"
 #include "base/messages.h"
 #include "engine/engine.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
@@ -18,25 +20,10 @@
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
-#ifdef ORVANTA_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
-sim_instance *current_sim;
-void (*exit_hook)();
 void (*run_hook)();
-
-static char *program_file;
-
-void set_program_file(char *name) {
-  std::free(program_file);
-  program_file = name;
-}
-
-const char *get_program_file() { return program_file; }
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   sim_instance *s = alloc_zeroed<sim_instance>();
@@ -46,9 +33,7 @@ sim_instance *sim_create(int width, int height, int32_t default_color) {
   s->default_color = default_color;
   s->levels = alloc_zeroed<level>();
   init_list(s->levels);
-  if (current_sim) place_prev(current_sim, s);
-  else init_list(s);
-  current_sim = s;
+  list_push(current_sim, s);
   return s;
 }
 
@@ -95,7 +80,7 @@ int run_program_file() {
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
-      sim_create(640, 400, 0);
+      sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
       current_sim->file_name = xstrdup(get_program_file());
       FILE *f = open_program(get_program_file());
       if (!f) return 1;
@@ -113,25 +98,19 @@ int run_program_file() {
   return 0;
 }
 
-void app_exit(int code) {
-  static bool done;
-  if (!done) {
-    done = true;
-    if (exit_hook) exit_hook();
-    while (current_sim) sim_dispose();
-    free_lex_state();
-    set_program_file(nullptr);
-    WWWFree();
-    error_stream_remove();
-    temp_dir_remove();
-    image_free_default();
-    font_shutdown();
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-#ifdef ORVANTA_ASAN
-  // _Exit skips the leak check that a normal exit would run.
-  __lsan_do_leak_check();
-#endif
-  std::_Exit(code);
+// What app_exit releases: the instance stack and every process-wide store.
+static void cleanup() {
+  while (current_sim) sim_dispose();
+  free_lex_state();
+  WWWFree();
+  error_stream_remove();
+  temp_dir_remove();
+  image_free_default();
+  font_shutdown();
 }
+
+static void install_hooks() {
+  exit_cleanup = cleanup;
+  nested_run = run_nested;
+}
+[[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

@@ -8,7 +8,7 @@
 #include "graphics/pixmap.h"
 #include "base/host.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 // The caller's picture goes to the screen again as one new frame.
 static void present_all(sim_instance *s) {
@@ -17,6 +17,8 @@ static void present_all(sim_instance *s) {
 }
 
 int run_nested(const char *url) {
+  // Host events only set bits (base/host.h): no program starts inside a pump.
+  if (pumping()) return 0;
   // Taken before the fetch, which makes the first URL loaded the base.
   char *before = xstrdup(base_url);
   char *local = url ? getURL(url) : nullptr;
@@ -28,7 +30,7 @@ int run_nested(const char *url) {
     return 0;
   }
   set_program_file(local);
-  setBaseURL(local, 1);
+  setBaseURL(local, BASE_FROM_LOCAL);
   run_program_file();
   sim_dispose();
   if (sim_instance *caller = current_sim) {
@@ -37,7 +39,7 @@ int run_nested(const char *url) {
     // The program named on the command line has no URL: it gets back the
     // base it had, instead of an error that would stop it.
     if (own) {
-      setBaseURL(caller->file_name, 1);
+      setBaseURL(caller->file_name, BASE_FROM_LOCAL);
     } else {
       std::free(base_url);
       base_url = before;
@@ -50,12 +52,4 @@ int run_nested(const char *url) {
   std::free(before);
   run_state &= ~RS_EXIT;
   return 0;
-}
-
-int set_anchor(const char *url) {
-  setBaseURL(url, 0);
-  // The registry keeps URLs in their simplified form, as loadURL looks them up.
-  if (current_sim && base_url) setLocalFileURL(base_url, current_sim->file_name);
-  show_location(url);
-  return 1;
 }

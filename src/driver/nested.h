@@ -1,13 +1,9 @@
 // Nested programs: a program fetched by URL runs on top of the instance
 // stack, and the program below it, if any, resumes when it ends. The `call`
-// built-in and every shell command that opens a program use it.
+// built-in (through nested_run) and every shell command that opens a
+// program use it.
 #pragma once
 
 // Returns 0 (the result of `call`). A URL that cannot be fetched is reported
 // as a warning and the caller goes on.
 int run_nested(const char *url);
-
-// `setAnchor`: `url` becomes the base URL and the URL of the running
-// program's local file (for Reload and later relative URLs), and shows in
-// the location bar. Returns 1.
-int set_anchor(const char *url);

@@ -2,7 +2,7 @@
 
 #include "base/host.h"
 #include "driver/driver.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static bool idle_saved;
 

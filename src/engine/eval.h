@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct vinst;
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtins.h"
-#include "driver/driver.h"
+#include "records/builtin.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static inline vinst *var_of(op *o) { return static_cast<vinst *>(o->left.p); }
 static inline array_ref *ref_of(op *o) { return static_cast<array_ref *>(o->left.p); }
@@ -31,7 +31,7 @@ static double text_in_float() {
 }
 
 static char *number_in_text(op *o) {
-  report(MSG_ERROR, load_message((o->flag & 3) == VT_FLOAT ? 4298 : 4297, nullptr));
+  report(MSG_ERROR, load_message(vt_of(o->flag) == VT_FLOAT ? 4298 : 4297, nullptr));
   return nullptr;
 }
 
@@ -47,7 +47,7 @@ static void *element(op *o) {
 static double read_float_element(op *o) {
   void *e = element(o);
   if (!e) return 1.0;
-  return o->flag == 17 ? *static_cast<int32_t *>(e) : *static_cast<double *>(e);
+  return o->flag == F_INT_ARRAY ? *static_cast<int32_t *>(e) : *static_cast<double *>(e);
 }
 
 static void missing_routine(op *o) {
@@ -65,7 +65,7 @@ static double float_operator(op *o);
 static int32_t user_call_int(op *o) {
   fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
   call_function(fn, call_of(o)->args);
-  int32_t v = o->flag == 33 ? fn->retval.i : f2i(fn->retval.f);
+  int32_t v = o->flag == F_INT_USERCALL ? fn->retval.i : f2i(fn->retval.f);
   fn->retval.f = 0;
   fn->retval.i = 0;
   return v;
@@ -73,10 +73,10 @@ static int32_t user_call_int(op *o) {
 
 static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
   if (o) {
-    if (o->flag == 9) return var_of(o)->value.i;
-    if (o->flag == 1) return o->left.i;
-    if (o->flag == 65) return int_operator(o);
-    if (o->flag == 33) return user_call_int(o);
+    if (o->flag == F_INT_VAR) return var_of(o)->value.i;
+    if (o->flag == F_INT_LIT) return o->left.i;
+    if (o->flag == F_INT_OPER) return int_operator(o);
+    if (o->flag == F_INT_USERCALL) return user_call_int(o);
   }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);
@@ -89,9 +89,9 @@ static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, boo
 
 // calculate of an assignment's value: its leaves read in place as well.
 static inline int32_t int_value(op *o) {
-  if (o->flag == 9) return var_of(o)->value.i;
-  if (o->flag == 1) return o->left.i;
-  if (o->flag == 65) return int_operator(o);
+  if (o->flag == F_INT_VAR) return var_of(o)->value.i;
+  if (o->flag == F_INT_LIT) return o->left.i;
+  if (o->flag == F_INT_OPER) return int_operator(o);
   return calculate(o);
 }
 
@@ -115,26 +115,26 @@ static int32_t int_operator(op *o) {
 
 int32_t calculate(op *o) {
   // Operators first: they are most of the nodes calculate is handed.
-  if (o->flag == 65) return int_operator(o);
+  if (o->flag == F_INT_OPER) return int_operator(o);
   switch (o->flag) {
-  case 1: return o->left.i;
-  case 2: return f2i(o->left.f);
-  case 5: return static_cast<constdecl *>(o->left.p)->value.i;
-  case 6: return f2i(static_cast<constdecl *>(o->left.p)->value.f);
-  case 9: return var_of(o)->value.i;
-  case 10: return f2i(var_of(o)->value.f);
-  case 17: {
+  case F_INT_LIT: return o->left.i;
+  case F_FLOAT_LIT: return f2i(o->left.f);
+  case F_INT_CONST: return static_cast<constdecl *>(o->left.p)->value.i;
+  case F_FLOAT_CONST: return f2i(static_cast<constdecl *>(o->left.p)->value.f);
+  case F_INT_VAR: return var_of(o)->value.i;
+  case F_FLOAT_VAR: return f2i(var_of(o)->value.f);
+  case F_INT_ARRAY: {
     void *e = element(o);
     return e ? *static_cast<int32_t *>(e) : 1;
   }
-  case 18: return f2i(read_float_element(o));
-  case 33: case 34: return user_call_int(o);
-  case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
-  case 38:
+  case F_FLOAT_ARRAY: return f2i(read_float_element(o));
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: return user_call_int(o);
+  case F_INT_BUILTIN: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
+  case F_FLOAT_BUILTIN:
     return f2i(reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args));
-  case 65: return int_operator(o);
-  case 66: return f2i(f_calculate(o));
-  case 3: case 7: case 11: case 19: case 35: case 39: case 67: return text_in_int(o);
+  case F_INT_OPER: return int_operator(o);
+  case F_FLOAT_OPER: return f2i(f_calculate(o));
+  case F_TEXT_LIT: case F_TEXT_CONST: case F_TEXT_VAR: case F_TEXT_ARRAY: case F_TEXT_USERCALL: case F_TEXT_BUILTIN: case F_TEXT_OPER: return text_in_int(o);
   }
   report(MSG_ERROR, msg(4290, o->flag));
   return 1;
@@ -160,9 +160,9 @@ static inline double float_operand(op *o, int fallback_msg, double fallback, boo
 }
 
 static inline double float_value(op *o) {
-  if (o->flag == 10) return var_of(o)->value.f;
-  if (o->flag == 2) return o->left.f;
-  if (o->flag == 66) return float_operator(o);
+  if (o->flag == F_FLOAT_VAR) return var_of(o)->value.f;
+  if (o->flag == F_FLOAT_LIT) return o->left.f;
+  if (o->flag == F_FLOAT_OPER) return float_operator(o);
   return f_calculate(o);
 }
 
@@ -186,27 +186,27 @@ static double float_operator(op *o) {
 
 double f_calculate(op *o) {
   if (!o) return 0.0;
-  if (o->flag == 66) return float_operator(o);
+  if (o->flag == F_FLOAT_OPER) return float_operator(o);
   switch (o->flag) {
-  case 1: return o->left.i;
-  case 2: return o->left.f;
-  case 5: return static_cast<constdecl *>(o->left.p)->value.i;
-  case 6: return static_cast<constdecl *>(o->left.p)->value.f;
-  case 9: return var_of(o)->value.i;
-  case 10: return var_of(o)->value.f;
-  case 17: case 18: return read_float_element(o);
-  case 33: case 34: {
+  case F_INT_LIT: return o->left.i;
+  case F_FLOAT_LIT: return o->left.f;
+  case F_INT_CONST: return static_cast<constdecl *>(o->left.p)->value.i;
+  case F_FLOAT_CONST: return static_cast<constdecl *>(o->left.p)->value.f;
+  case F_INT_VAR: return var_of(o)->value.i;
+  case F_FLOAT_VAR: return var_of(o)->value.f;
+  case F_INT_ARRAY: case F_FLOAT_ARRAY: return read_float_element(o);
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: {
     fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
     call_function(fn, call_of(o)->args);
-    double v = o->flag == 33 ? double(fn->retval.i) : fn->retval.f;
+    double v = o->flag == F_INT_USERCALL ? double(fn->retval.i) : fn->retval.f;
     fn->retval.f = 0.0;
     return v;
   }
-  case 37: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
-  case 38: return reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args);
-  case 65: return calculate(o);
-  case 66: return float_operator(o);
-  case 3: case 7: case 11: case 19: case 35: case 39: case 67: return text_in_float();
+  case F_INT_BUILTIN: return reinterpret_cast<builtin_int_fn>(call_of(o)->target)(call_of(o)->args);
+  case F_FLOAT_BUILTIN: return reinterpret_cast<builtin_float_fn>(call_of(o)->target)(call_of(o)->args);
+  case F_INT_OPER: return calculate(o);
+  case F_FLOAT_OPER: return float_operator(o);
+  case F_TEXT_LIT: case F_TEXT_CONST: case F_TEXT_VAR: case F_TEXT_ARRAY: case F_TEXT_USERCALL: case F_TEXT_BUILTIN: case F_TEXT_OPER: return text_in_float();
   }
   report(MSG_ERROR, msg(4294, o->flag));
   return 1.0;
@@ -230,24 +230,24 @@ static char *text_operator(op *o) {
 char *t_calc_dup(op *o) {
   if (!o) return nullptr;
   switch (o->flag) {
-  case 3: return xstrdup(o->left.t);
-  case 7: return xstrdup(static_cast<constdecl *>(o->left.p)->value.t);
-  case 11: return xstrdup(var_of(o)->value.t);
-  case 19: {
+  case F_TEXT_LIT: return xstrdup(o->left.t);
+  case F_TEXT_CONST: return xstrdup(static_cast<constdecl *>(o->left.p)->value.t);
+  case F_TEXT_VAR: return xstrdup(var_of(o)->value.t);
+  case F_TEXT_ARRAY: {
     void *e = element(o);
     return e ? xstrdup(*static_cast<char **>(e)) : nullptr;
   }
-  case 35: {
+  case F_TEXT_USERCALL: {
     fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
     call_function(fn, call_of(o)->args);
     char *t = fn->retval.t;
     fn->retval.t = nullptr;
     return t ? t : xstrdup("");
   }
-  case 39: return reinterpret_cast<builtin_text_fn>(call_of(o)->target)(call_of(o)->args);
-  case 67: return text_operator(o);
-  case 1: case 2: case 5: case 6: case 9: case 10: case 17: case 18: case 33: case 34:
-  case 37: case 38: case 65: case 66:
+  case F_TEXT_BUILTIN: return reinterpret_cast<builtin_text_fn>(call_of(o)->target)(call_of(o)->args);
+  case F_TEXT_OPER: return text_operator(o);
+  case F_INT_LIT: case F_FLOAT_LIT: case F_INT_CONST: case F_FLOAT_CONST: case F_INT_VAR: case F_FLOAT_VAR: case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_INT_USERCALL: case F_FLOAT_USERCALL:
+  case F_INT_BUILTIN: case F_FLOAT_BUILTIN: case F_INT_OPER: case F_FLOAT_OPER:
     return number_in_text(o);
   }
   report(MSG_ERROR, msg(4295, o->flag));
@@ -257,8 +257,8 @@ char *t_calc_dup(op *o) {
 bool eval_condition(op *o) {
   if (!o) return true;
   switch (o->vtype) {
-  case VT_INT: return (o->flag == 65 ? int_operator(o) : calculate(o)) != 0;
-  case VT_FLOAT: return (o->flag == 66 ? float_operator(o) : f_calculate(o)) != 0.0;
+  case VT_INT: return (o->flag == F_INT_OPER ? int_operator(o) : calculate(o)) != 0;
+  case VT_FLOAT: return (o->flag == F_FLOAT_OPER ? float_operator(o) : f_calculate(o)) != 0.0;
   }
   report(MSG_ERROR, msg(4299, o->flag));
   return true;
@@ -293,16 +293,16 @@ static inline void note_change(vinst *v) {
 }
 
 static vinst *target_var(op *t) {
-  return t->flag >= 17 ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
+  return t->flag >= F_INT_ARRAY ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
 }
 
 int32_t l_ass(op *o, int32_t v, int32_t) {
   op *t = o->left.o;
-  if (!t || (t->flag != 9 && t->flag != 17) || !t->left.p) {
+  if (!t || (t->flag != F_INT_VAR && t->flag != F_INT_ARRAY) || !t->left.p) {
     report(MSG_ERROR, format("Error line %d: Illegal lvalue in l_ass", int(o->line)));
     return v;
   }
-  if (t->flag == 9) var_of(t)->value.i = v;
+  if (t->flag == F_INT_VAR) var_of(t)->value.i = v;
   else if (void *e = element(t)) *static_cast<int32_t *>(e) = v;
   note_change(target_var(t));
   return v;
@@ -310,11 +310,11 @@ int32_t l_ass(op *o, int32_t v, int32_t) {
 
 double r_ass(op *o, double v, double) {
   op *t = o->left.o;
-  if (!t || (t->flag != 10 && t->flag != 18) || !t->left.p) {
+  if (!t || (t->flag != F_FLOAT_VAR && t->flag != F_FLOAT_ARRAY) || !t->left.p) {
     report(MSG_ERROR, "Error: Illegal lvalue in r_ass");
     return v;
   }
-  if (t->flag == 10) var_of(t)->value.f = v;
+  if (t->flag == F_FLOAT_VAR) var_of(t)->value.f = v;
   else if (void *e = element(t)) *static_cast<double *>(e) = v;
   note_change(target_var(t));
   return v;
@@ -323,13 +323,13 @@ double r_ass(op *o, double v, double) {
 // The store of t_ass; the copy it hands back is made only when wanted.
 static char *text_store(op *o, char *text, bool want_copy) {
   op *t = o->left.o;
-  if (!t || (t->flag != 11 && t->flag != 19) || !t->left.p) {
+  if (!t || (t->flag != F_TEXT_VAR && t->flag != F_TEXT_ARRAY) || !t->left.p) {
     report(MSG_ERROR, "Error: Illegal lvalue in t_ass");
     std::free(text);
     return nullptr;
   }
   if (!text) return nullptr;
-  char **slot = t->flag == 11 ? &var_of(t)->value.t : static_cast<char **>(element(t));
+  char **slot = t->flag == F_TEXT_VAR ? &var_of(t)->value.t : static_cast<char **>(element(t));
   char *copy = want_copy ? xstrdup(text) : nullptr;
   if (slot) {
     std::free(*slot);
@@ -346,17 +346,17 @@ static char *text_store(op *o, char *text, bool want_copy) {
 char *t_ass(op *o, char *text, char *) { return text_store(o, text, true); }
 
 void t_calc_discard(op *o) {
-  if (o && o->flag == 67 && o->fn.t == t_ass) text_store(o, t_calc_dup(o->right), false);
+  if (o && o->flag == F_TEXT_OPER && o->fn.t == t_ass) text_store(o, t_calc_dup(o->right), false);
   else std::free(t_calc_dup(o));
 }
 
 int32_t op_inc_i(op *o, int32_t l, int32_t) {
   op *t = o->left.o;
-  if (!t || t->type != DO_VINST || (t->flag != 9 && t->flag != 17) || !t->left.p) {
+  if (!t || t->type != DO_VINST || (t->flag != F_INT_VAR && t->flag != F_INT_ARRAY) || !t->left.p) {
     report(MSG_ERROR, load_message(4288, nullptr));
     return int32_t(uint32_t(l) + 1u);
   }
-  int32_t *slot = t->flag == 9 ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
+  int32_t *slot = t->flag == F_INT_VAR ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
   if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
   note_change(target_var(t));
   return int32_t(uint32_t(l) + 1u);

@@ -6,19 +6,19 @@
 
 #include <cstdlib>
 
-#include "builtins/builtins.h"
-#include "driver/driver.h"
+#include "records/builtin.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/engine.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
 #include "base/host.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
@@ -72,23 +72,23 @@ static void object_use(act *use) {
 
 static void perform_call(act *c) {
   switch (c->type) {
-  case '!': case '"': {
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: {
     fdecl *fn = static_cast<fdecl *>(c->target);
     call_function(fn, c->args);
     fn->retval.f = 0;
     break;
   }
-  case '#': {
+  case F_TEXT_USERCALL: {
     fdecl *fn = static_cast<fdecl *>(c->target);
     call_function(fn, c->args);
     std::free(fn->retval.t);
     fn->retval.t = nullptr;
     break;
   }
-  case '%': reinterpret_cast<builtin_int_fn>(c->target)(c->args); break;
-  case '&': reinterpret_cast<builtin_float_fn>(c->target)(c->args); break;
-  case '\'': std::free(reinterpret_cast<builtin_text_fn>(c->target)(c->args)); break;
-  case 128: object_use(c); break;
+  case F_INT_BUILTIN: reinterpret_cast<builtin_int_fn>(c->target)(c->args); break;
+  case F_FLOAT_BUILTIN: reinterpret_cast<builtin_float_fn>(c->target)(c->args); break;
+  case F_TEXT_BUILTIN: std::free(reinterpret_cast<builtin_text_fn>(c->target)(c->args)); break;
+  case ACT_OBJECT: object_use(c); break;
   default: report(MSG_ERROR, msg(4300, c->type));
   }
 }
@@ -105,9 +105,9 @@ static void perform_return(action *a) {
     return;
   }
   switch (fn->rettype) {
-  case 1: fn->retval.i = calculate(a->retexpr); break;
-  case 2: fn->retval.f = f_calculate(a->retexpr); break;
-  case 3: {
+  case VT_INT: fn->retval.i = calculate(a->retexpr); break;
+  case VT_FLOAT: fn->retval.f = f_calculate(a->retexpr); break;
+  case VT_TEXT: {
     char *t = t_calc_dup(a->retexpr);
     std::free(fn->retval.t);
     fn->retval.t = t;
@@ -247,7 +247,7 @@ void sim_run(sim_instance *s) {
   fdecl *main_fn = find_function(s->functions, "main");
   if (main_fn) {
     call_function(main_fn, nullptr);
-    if (main_fn->rettype == 3) std::free(main_fn->retval.t);
+    if (main_fn->rettype == VT_TEXT) std::free(main_fn->retval.t);
     main_fn->retval.f = 0;
     main_fn->retval.t = nullptr;
   } else {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/action.h"
-#include "parser/model.h"
+#include "records/action.h"
+#include "records/model.h"
 
 struct vinst;
 struct typwin;

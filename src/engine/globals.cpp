@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/vinst.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 static void put_float(double d, FILE *out) {
   char buf[64];
@@ -30,8 +30,8 @@ static void put_text(const char *t, FILE *out) {
 }
 
 static void put_element(uint8_t type, const void *base, int64_t k, FILE *out) {
-  if (type == 17) std::fprintf(out, "%d", static_cast<const int32_t *>(base)[k]);
-  else if (type == 18) put_float(static_cast<const double *>(base)[k], out);
+  if (type == TYPE_INT_ARRAY) std::fprintf(out, "%d", static_cast<const int32_t *>(base)[k]);
+  else if (type == TYPE_FLOAT_ARRAY) put_float(static_cast<const double *>(base)[k], out);
   else put_text(static_cast<char *const *>(base)[k], out);
 }
 
@@ -55,9 +55,9 @@ void print_globals(sim_instance *s, FILE *out) {
     if (!d->name || !v) continue;
     std::fprintf(out, "%s = ", d->name);
     switch (d->type) {
-    case 1: std::fprintf(out, "%d", v->value.i); break;
-    case 2: put_float(v->value.f, out); break;
-    case 3: put_text(v->value.t, out); break;
+    case VT_INT: std::fprintf(out, "%d", v->value.i); break;
+    case VT_FLOAT: put_float(v->value.f, out); break;
+    case VT_TEXT: put_text(v->value.t, out); break;
     default:
       if (d->ndims == 0) put_element(d->type, v->value.p, 0, out);
       else if (vinst_elements(v) > 0) put_array(v, 0, 0, out);

@@ -7,29 +7,40 @@
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
+#include "records/objects.h"
 
-// The body copy being made by i_function, or NULL. Whatever makes a copy
-// depend on more than the bindings of the moment marks it not reusable.
-static body_copy *collecting;
+// Operator chains grow to the left as long as the source is; a tree deeper
+// than this is refused so that neither copying nor evaluating it can
+// exhaust the stack.
+enum { EXPR_MAX_DEPTH = 4000 };
+
+// What instantiation carries between calls. `collecting` is the body copy
+// being made by i_function, or NULL: whatever makes a copy depend on more
+// than the bindings of the moment marks it not reusable. `tree_depth` is
+// the depth of the expression being copied or evaluated.
+static struct {
+  body_copy *collecting;
+  int tree_depth;
+  bool depth_reported;
+} inst;
 
 static void not_reusable() {
-  if (collecting) collecting->reusable = false;
+  if (inst.collecting) inst.collecting->reusable = false;
 }
 
 static void note_slot(void **slot, vdecl *d) {
-  if (!collecting) return;
-  for (auto &g : collecting->slots)
+  if (!inst.collecting) return;
+  for (auto &g : inst.collecting->slots)
     if (g.decl == d) {
       // Slots of one declaration hold one binding, or the copy is not kept.
-      if (g.bound != *slot) collecting->reusable = false;
+      if (g.bound != *slot) inst.collecting->reusable = false;
       return g.slots.push_back(slot);
     }
-  collecting->slots.push_back({d, *slot, {slot}});
+  inst.collecting->slots.push_back({d, *slot, {slot}});
 }
 
 static op *literal(uint8_t vt, int16_t line) {
@@ -92,8 +103,8 @@ static op *element_use(op *o, array_ref *eb) {
 static op *frozen(op *o) {
   not_reusable();
   // The value is computed now, by running code that may copy bodies itself.
-  body_copy *outer = collecting;
-  collecting = nullptr;
+  body_copy *outer = inst.collecting;
+  inst.collecting = nullptr;
   op *inner = i_oper(o->left.o);
   op *r = nullptr;
   if (o->fn.i == op_freeze_i) r = int_literal(inner ? calculate(inner) : 1, o->line);
@@ -106,7 +117,7 @@ static op *frozen(op *o) {
     if (t) std::free(r->left.t), r->left.t = t;
   }
   op_free(inner);
-  collecting = outer;
+  inst.collecting = outer;
   return r;
 }
 
@@ -114,26 +125,20 @@ static bool is_freeze(op *o) {
   return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
 }
 
-// Operator chains grow to the left as long as the source is; a tree deeper
-// than this is refused so that neither copying nor evaluating it can
-// exhaust the stack.
-enum { EXPR_MAX_DEPTH = 4000 };
-static int tree_depth;
-static bool depth_reported;
 
 bool depth_enter(op *o) {
-  if (tree_depth >= EXPR_MAX_DEPTH) {
-    if (!depth_reported)
+  if (inst.tree_depth >= EXPR_MAX_DEPTH) {
+    if (!inst.depth_reported)
       report(MSG_ERROR, format("Error(line %d): Expression nested too deeply.", int(o->line)));
-    depth_reported = true;
+    inst.depth_reported = true;
     return false;
   }
-  tree_depth++;
+  inst.tree_depth++;
   return true;
 }
 
 void depth_leave() {
-  if (--tree_depth == 0) depth_reported = false;
+  if (--inst.tree_depth == 0) inst.depth_reported = false;
 }
 
 static op *i_node(op *o);
@@ -152,7 +157,7 @@ static op *i_node(op *o) {
   if (f == K_APARAM) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
-    if (p && p->kind == 1) {
+    if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
@@ -162,9 +167,9 @@ static op *i_node(op *o) {
   r->line = o->line;
   r->flag = f;
   switch (f) {
-  case 1: case 2: r->left = o->left; break;
-  case 3: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
-  case 5: case 6: case 7: {
+  case F_INT_LIT: case F_FLOAT_LIT: r->left = o->left; break;
+  case F_TEXT_LIT: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
+  case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST: {
     constdecl *c = static_cast<constdecl *>(o->left.p);
     r->flag = uint8_t(f - 4);
     if (f == 7) r->left.t = xstrdup(c->value.t ? c->value.t : "");
@@ -172,7 +177,7 @@ static op *i_node(op *o) {
     else r->left.i = c->type == VT_FLOAT ? f2i(c->value.f) : c->value.i;
     break;
   }
-  case 9: case 10: case 11:
+  case F_INT_VAR: case F_FLOAT_VAR: case F_TEXT_VAR:
     if (o->type == DO_VINST) r->left = o->left;
     else {
       vdecl *d = static_cast<vdecl *>(o->left.p);
@@ -186,7 +191,7 @@ static op *i_node(op *o) {
       note_slot(&r->left.p, d);
     }
     break;
-  case 17: case 18: case 19: {
+  case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_TEXT_ARRAY: {
     array_ref *src = static_cast<array_ref *>(o->left.p);
     if (!src) break;
     void *target = src->target;
@@ -207,20 +212,20 @@ static op *i_node(op *o) {
     r->left.p = ar;
     break;
   }
-  case 33: case 34: case 35: case 37: case 38: case 39:
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: case F_TEXT_USERCALL: case F_INT_BUILTIN: case F_FLOAT_BUILTIN: case F_TEXT_BUILTIN:
     r->left.p = i_action(static_cast<act *>(o->left.p));
     break;
-  case 65: case 66: case 67:
+  case F_INT_OPER: case F_FLOAT_OPER: case F_TEXT_OPER:
     r->fn = o->fn;
     r->left.o = i_oper(o->left.o);
     if (o->fn.i == l_ass && o->left.o && o->left.o->flag == K_APARAM && r->left.o) {
       // An assignment to an attribute parameter takes the kind of what the
       // parameter turned out to be.
       switch (r->left.o->vtype) {
-      case VT_INT: r->flag = 65, r->fn.i = l_ass; break;
-      case VT_FLOAT: r->flag = 66, r->fn.f = r_ass; break;
-      case VT_TEXT: r->flag = 67, r->fn.t = t_ass; break;
-      default: r->flag = 65, r->fn.i = nullptr;
+      case VT_INT: r->flag = F_INT_OPER, r->fn.i = l_ass; break;
+      case VT_FLOAT: r->flag = F_FLOAT_OPER, r->fn.f = r_ass; break;
+      case VT_TEXT: r->flag = F_TEXT_OPER, r->fn.t = t_ass; break;
+      default: r->flag = F_INT_OPER, r->fn.i = nullptr;
       }
     }
     r->right = i_oper(o->right);
@@ -251,9 +256,9 @@ static obj_arg *copy_obj_arg(obj_arg *a) {
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
   c->from_param = a->from_param;
-  if (a->kind == 1) c->value = i_oper(static_cast<op *>(a->value));
+  if (a->kind == AP_EXPR) c->value = i_oper(static_cast<op *>(a->value));
   else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
-  else if (a->kind == 4) c->value = copy_points(static_cast<point_item *>(a->value));
+  else if (a->kind == AP_POINTS) c->value = copy_points(static_cast<point_item *>(a->value));
   // A translation stays with the declaration's statement; the graphics
   // module binds it from there.
   return c;
@@ -265,13 +270,13 @@ act *i_action(act *a) {
   c->target = a->target;
   c->line = a->line;
   c->type = a->type;
-  if (a->type == 128) {
+  if (a->type == ACT_OBJECT) {
     not_reusable();
     c->args = reinterpret_cast<expr_item *>(
         list_copy(reinterpret_cast<obj_arg *>(a->args), copy_obj_arg));
     return c;
   }
-  if ((a->type < 33 || a->type > 39 || a->type == 36))
+  if (!is_call_flag(a->type))
     report(MSG_ERROR, "Internal error: Unknown old_act->type in i_action");
   c->args = copy_items(a->args);
   return c;
@@ -280,9 +285,9 @@ act *i_action(act *a) {
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
-  if (collecting) {
-    collecting->actions.push_back(c);
-    if (list->window || list->gobject || list->inputarea) collecting->reusable = false;
+  if (inst.collecting) {
+    inst.collecting->actions.push_back(c);
+    if (list->window || list->gobject || list->inputarea) inst.collecting->reusable = false;
   }
   if (list->call) c->call = i_action(list->call);
   else if (list->expr) c->expr = i_oper(list->expr);
@@ -314,9 +319,7 @@ static void save_binding(frame *f, vdecl *d) {
   h->held = d->binding;
   h->held_elem = d->elem_binding;
   d->elem_binding = nullptr;
-  if (f->saved_last) place_next(f->saved_last, h);
-  else init_list(h), f->saved_bindings = h;
-  f->saved_last = h;
+  list_append(f->saved_bindings, f->saved_last, h);
 }
 
 // A scalar formal bound to an array element: every index is evaluated now,
@@ -375,7 +378,7 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
 }
 
 static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
-  if (d->type < 1 || d->type > 3) {
+  if (d->type < VT_INT || d->type > VT_TEXT) {
     report(MSG_ERROR, msg(4266, d->type));
     return false;
   }
@@ -384,8 +387,8 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
   locals_add(f, v);
   op *a = actual->expr;
   if (!a) return true;
-  if (d->type == 1) v->value.i = calculate(a);
-  else if (d->type == 2) v->value.f = f_calculate(a);
+  if (d->type == VT_INT) v->value.i = calculate(a);
+  else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
   else {
     char *t = t_calc_dup(a);
     if (t) std::free(v->value.t), v->value.t = t;
@@ -429,10 +432,10 @@ static void instantiate_body(fdecl *fn, frame *f) {
   }
   body_copy *c = new body_copy{};
   c->reusable = true;
-  body_copy *outer = collecting;
-  collecting = c;
+  body_copy *outer = inst.collecting;
+  inst.collecting = c;
   f->body = copy_actions(fn->body, f);
-  collecting = outer;
+  inst.collecting = outer;
   c->body = f->body;
   c->actions_frame = f;
   if (c->reusable && f->body) {

@@ -7,12 +7,12 @@
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
+#include "records/objects.h"
+#include "records/model.h"
 
 void register_dependency(vinst *v, nattr *a) {
   watcher *w = alloc_zeroed<watcher>();
@@ -34,14 +34,14 @@ static op *fold(op *o) {
   r->line = o->line;
   op *run = i_oper(o);
   switch (o->vtype) {
-  case VT_FLOAT: r->flag = 2, r->left.f = run ? f_calculate(run) : 1.0; break;
+  case VT_FLOAT: r->flag = F_FLOAT_LIT, r->left.f = run ? f_calculate(run) : 1.0; break;
   case VT_TEXT: {
-    r->flag = 3;
+    r->flag = F_TEXT_LIT;
     r->left.t = t_calc_dup(run);
     if (!r->left.t) r->left.t = xstrdup("");
     break;
   }
-  default: r->flag = 1, r->left.i = run ? calculate(run) : 1;
+  default: r->flag = F_INT_LIT, r->left.i = run ? calculate(run) : 1;
   }
   op_free(run);
   valtype(r);
@@ -62,10 +62,10 @@ static op *optimize_var(op *o, nattr *a) {
   vdecl *d = static_cast<vdecl *>(o->left.p);
   op *r = i_oper(o);   // element bindings and unbound variables as at run time
   if (!r) return nullptr;
-  if (r->flag >= 17 && r->flag <= 19) {
+  if (r->flag >= F_INT_ARRAY && r->flag <= F_TEXT_ARRAY) {
     array_ref *ar = static_cast<array_ref *>(r->left.p);
     if (ar && ar->target) register_dependency(static_cast<vinst *>(ar->target), a);
-  } else if (r->flag >= 9 && r->flag <= 11) {
+  } else if (r->flag >= F_INT_VAR && r->flag <= F_TEXT_VAR) {
     register_dependency(d->binding, a);
   }
   return r;
@@ -85,11 +85,11 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
   if (o->type == DO_VINST) report(MSG_FATAL, load_message(4267, nullptr));
   uint8_t f = o->flag;
   switch (f) {
-  case 1: case 2: case 3: case 5: case 6: case 7:
+  case F_INT_LIT: case F_FLOAT_LIT: case F_TEXT_LIT: case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST:
     *is_constant = 1;
     return i_oper(o);
-  case 9: case 10: case 11: return optimize_var(o, a);
-  case 17: case 18: case 19: {
+  case F_INT_VAR: case F_FLOAT_VAR: case F_TEXT_VAR: return optimize_var(o, a);
+  case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_TEXT_ARRAY: {
     array_ref *src = static_cast<array_ref *>(o->left.p);
     vinst *v = src ? (src->method == AM_DECL ? static_cast<vdecl *>(src->target)->binding
                                               : static_cast<vinst *>(src->target))
@@ -107,7 +107,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     valtype(r);
     return r;
   }
-  case 33: case 34: case 35: case 37: case 38: case 39: {
+  case F_INT_USERCALL: case F_FLOAT_USERCALL: case F_TEXT_USERCALL: case F_INT_BUILTIN: case F_FLOAT_BUILTIN: case F_TEXT_BUILTIN: {
     *has_call = 1;
     act *src = static_cast<act *>(o->left.p);
     op *r = alloc_zeroed<op>();
@@ -121,7 +121,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     valtype(r);
     return r;
   }
-  case 65: case 66: case 67: {
+  case F_INT_OPER: case F_FLOAT_OPER: case F_TEXT_OPER: {
     if (o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t) {
       *is_constant = 1;
       return fold(o);
@@ -131,7 +131,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     op *r = nullptr;
     bool or_rule = lc && l && ((f == 65 && o->fn.i == op_or_i && l->left.i != 0) ||
                                (f == 66 && o->fn.f == op_or_f &&
-                                (l->flag == 1 ? l->left.i != 0 : l->left.f != 0.0)));
+                                (l->flag == F_INT_LIT ? l->left.i != 0 : l->left.f != 0.0)));
     if (!or_rule && o->right) r = optimize(o->right, a, &rc, has_call);
     if (lc && rc) {
       op_free(l);
@@ -150,12 +150,12 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
   }
   case K_APARAM: {
     aparam *p = static_cast<aparam *>(o->left.p);
-    if (p && p->kind == 1) {
+    if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
       if (bound) return optimize(bound, a, is_constant, has_call);
       *is_constant = 1;
       op *r = alloc_zeroed<op>();
-      r->flag = 1;
+      r->flag = F_INT_LIT;
       r->line = o->line;
       valtype(r);
       return r;

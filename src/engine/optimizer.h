@@ -2,7 +2,7 @@
 // folding and the registration of the variables each attribute reads.
 #pragma once
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct nattr;
 struct vinst;

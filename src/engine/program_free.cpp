@@ -3,30 +3,15 @@
 
 #include "engine/engine.h"
 #include "engine/frame.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "engine/vinst.h"
-#include "graphics/objects.h"
-#include "parser/model.h"
-
-static void init_items_free(init_item *it) {
-  list_free(it, [](init_item *x) {
-    init_items_free(x->child);
-    op_free(x->expr);
-    delete x;
-  });
-}
-
-static void expr_items_free(expr_item *it) {
-  list_free(it, [](expr_item *x) {
-    op_free(x->expr);
-    delete x;
-  });
-}
+#include "records/objects.h"
+#include "records/model.h"
 
 static void vdecl_free(vdecl *d) {
-  init_items_free(d->init);
-  expr_items_free(d->dims);
+  init_list_free(d->init);
+  items_free(d->dims);
   elem_binding_free(d);
   std::free(d->name);
   delete d;
@@ -88,7 +73,7 @@ void program_free(sim_instance *s) {
 
   list_free(s->pending, [](pending_ref *p) {
     std::free(p->name);
-    expr_items_free(p->args);
+    items_free(p->args);
     delete p;
   });
   s->pending = nullptr;

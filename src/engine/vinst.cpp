@@ -7,14 +7,14 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/eval.h"
-#include "engine/list.h"
-#include "graphics/objects.h"
+#include "base/list.h"
+#include "records/objects.h"
 
 size_t vinst_max_bytes = size_t(1) << 40;
 void (*vinst_too_big)();
 
 size_t element_size(uint8_t type) {
-  return type == 18 ? sizeof(double) : type == 19 ? sizeof(char *) : sizeof(int32_t);
+  return type == TYPE_FLOAT_ARRAY ? sizeof(double) : type == TYPE_TEXT_ARRAY ? sizeof(char *) : sizeof(int32_t);
 }
 
 int64_t vinst_elements(const vinst *v) {
@@ -36,7 +36,7 @@ static void init_level(vinst *v, init_item *it, int d, int64_t pos, int64_t coun
   static const int too_many[] = {4250, 4251, 4252};
   for (int32_t ord = 0; it; it = it->next, ord++, pos += stride) {
     if (ord >= size) {
-      report(MSG_ERROR, load_message(too_many[v->decl->type - 17], nullptr));
+      report(MSG_ERROR, load_message(too_many[v->decl->type - TYPE_INT_ARRAY], nullptr));
       return;
     }
     if (it->child) {
@@ -45,8 +45,8 @@ static void init_level(vinst *v, init_item *it, int d, int64_t pos, int64_t coun
     }
     if (!it->expr || pos >= count) continue;
     switch (v->decl->type) {
-    case 17: static_cast<int32_t *>(v->value.p)[pos] = once_int(it->expr); break;
-    case 18: static_cast<double *>(v->value.p)[pos] = once_float(it->expr); break;
+    case TYPE_INT_ARRAY: static_cast<int32_t *>(v->value.p)[pos] = once_int(it->expr); break;
+    case TYPE_FLOAT_ARRAY: static_cast<double *>(v->value.p)[pos] = once_float(it->expr); break;
     default: {
       char **e = static_cast<char **>(v->value.p) + pos;
       char *t = once_text(it->expr);
@@ -82,7 +82,7 @@ static void array_create(vinst *v) {
   size_t bytes = size_t(count) * element_size(d->type);
   v->value.p = xmalloc(bytes);
   if (d->init) init_level(v, d->init, 0, 0, count);
-  if (d->type == 19) {
+  if (d->type == TYPE_TEXT_ARRAY) {
     char **e = static_cast<char **>(v->value.p);
     for (int64_t i = 0; i < count; i++)
       if (!e[i]) e[i] = xstrdup("");
@@ -94,7 +94,7 @@ static vinst *vinst_make(vdecl *d);
 vinst *vinst_create(vdecl *d) {
   // Integer and float scalars without an initial value, every by-value
   // parameter among them, start as zero: the record is all there is to make.
-  if ((d->type == 1 || d->type == 2) && !d->init) {
+  if ((d->type == VT_INT || d->type == VT_FLOAT) && !d->init) {
     vinst *v = alloc_zeroed<vinst>();
     init_list(v);
     v->decl = d;
@@ -105,7 +105,7 @@ vinst *vinst_create(vdecl *d) {
 
 // Out of line, so that the path above stays small enough to be inlined.
 __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
-  if (d->type != 1 && d->type != 2 && d->type != 3 && (d->type < 17 || d->type > 19)) {
+  if (d->type != VT_INT && d->type != VT_FLOAT && d->type != VT_TEXT && !is_array_flag(d->type)) {
     report(MSG_ERROR, msg(4253, d->type, d->name ? d->name : ""));
     return nullptr;
   }
@@ -114,9 +114,9 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
   v->decl = d;
   op *init = d->init ? d->init->expr : nullptr;
   switch (d->type) {
-  case 1: v->value.i = init ? once_int(init) : 0; break;
-  case 2: v->value.f = init ? once_float(init) : 0.0; break;
-  case 3:
+  case VT_INT: v->value.i = init ? once_int(init) : 0; break;
+  case VT_FLOAT: v->value.f = init ? once_float(init) : 0.0; break;
+  case VT_TEXT:
     v->value.t = init ? once_text(init) : nullptr;
     if (!v->value.t) v->value.t = xstrdup("");
     break;
@@ -128,12 +128,12 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
 void vinst_free(vinst *v) {
   if (!v) return;
   uint8_t type = v->decl ? v->decl->type : 0;
-  if (type == 3) std::free(v->value.t);
-  else if (type == 19 && v->value.p) {
+  if (type == VT_TEXT) std::free(v->value.t);
+  else if (type == TYPE_TEXT_ARRAY && v->value.p) {
     char **e = static_cast<char **>(v->value.p);
     for (int64_t i = 0, n = vinst_elements(v); i < n; i++) std::free(e[i]);
   }
-  if (type >= 17) std::free(v->value.p);
+  if (is_array_flag(type)) std::free(v->value.p);
   if (v->dimtab) std::free(v->dimtab);  // scalars, the most common, have none
   delete v;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/op.h"
-#include "parser/model.h"
+#include "records/op.h"
+#include "records/model.h"
 
 struct nattr;
 

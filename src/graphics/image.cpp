@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/gif.h"
 #include "graphics/jpeg.h"
 #include "graphics/pixmap.h"
 #include "base/host.h"
 #include "net/url.h"
-#include "parser/model.h"
+#include "records/model.h"
 
 int image_max_side = 16384;
 int64_t image_max_pixels = int64_t(1) << 26;

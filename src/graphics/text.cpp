@@ -7,7 +7,7 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "graphics/font.h"
 
 static void set_face(text_layout *l, font_face *f) {

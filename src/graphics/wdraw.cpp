@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/clip.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
@@ -132,9 +133,9 @@ static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
   if (!plain) {
     // Exactly the area composite_shape visits and clears, so that the
     // shape_bitmap is all zeros again afterwards whatever the target's size.
-    int64_t x1 = std::min<int64_t>(int64_t(g->clip_x) + g->clip_width, target->width);
-    int64_t y1 = std::min<int64_t>(int64_t(g->clip_y) + g->clip_height, target->height);
-    dc_set_clip(dc, std::max(g->clip_x, 0), std::max(g->clip_y, 0), int(x1), int(y1));
+    clip_rect r = clip_rect::of(g->clip_x, g->clip_y, g->clip_width, g->clip_height)
+                      .intersect(clip_rect::sized(target->width, target->height));
+    dc_set_clip(dc, int(r.left), int(r.top), int(r.right), int(r.bottom));
   } else if (g->clip_region) {
     dc_set_clip(dc, g->clip_region->x0, g->clip_region->y0, g->clip_region->x1, g->clip_region->y1);
   } else {
@@ -202,11 +203,9 @@ void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
 
 void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   if (!t) return;
-  if (g->clip_region) {
-    const rect_region *r = g->clip_region;
-    if (x < r->x0 || x >= r->x1 || y < r->y0 || y >= r->y1) return;
-  }
-  if (x < 0 || y < 0 || x >= t->width || y >= t->height) return;
+  if (const rect_region *r = g->clip_region)
+    if (!clip_rect{r->x0, r->y0, r->x1, r->y1}.contains(x, y)) return;
+  if (!clip_rect::sized(t->width, t->height).contains(x, y)) return;
   if (plain) {
     *pixmap_at(t, x, y) = 255;
     return;
@@ -214,7 +213,7 @@ void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   if (g->clip_mask) {
     const pixmap *m = g->clip_mask;
     int64_t mx = int64_t(x) - g->clip_x, my = int64_t(y) - g->clip_y;
-    if (mx < 0 || my < 0 || mx >= m->width || my >= m->height) return;
+    if (!clip_rect::sized(m->width, m->height).contains(mx, my)) return;
     if (!*pixmap_at(m, int(mx), int(my))) return;
   }
   *pixmap_at(t, x, y) = palette_nearest_colorref(g->foreground);
@@ -258,12 +257,11 @@ static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,
 void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
   wdraw_assert(g->clip_mask != nullptr, "mask");
   if (!target || !shape_bitmap || !g->clip_mask || target == shape_bitmap) return;
-  int64_t X = x, Y = y, W = w, H = h;
-  if (X < 0) { W += X; X = 0; }
-  if (Y < 0) { H += Y; Y = 0; }
-  W = std::min({W, target->width - X, shape_bitmap->width - X});
-  H = std::min({H, target->height - Y, shape_bitmap->height - Y});
-  if (W <= 0 || H <= 0) return;
+  clip_rect r = clip_rect::of(x, y, w, h)
+                    .intersect(clip_rect::sized(target->width, target->height))
+                    .intersect(clip_rect::sized(shape_bitmap->width, shape_bitmap->height));
+  if (r.empty()) return;
+  int64_t X = r.left, Y = r.top, W = r.width(), H = r.height();
   const pixmap *m = g->clip_mask, *tile = g->tile;
   if (tile && (tile->width <= 0 || tile->height <= 0)) tile = nullptr;
   int64_t ox = X - x, oy = Y - y;   // offset of (X, Y) from the clip corner

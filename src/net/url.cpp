@@ -16,22 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "base/tempfile.h"
-#include "engine/list.h"
+#include "base/list.h"
 #include "base/host.h"
 
 struct url_entry;
+
+enum : int32_t { FETCH_RUNNING = 0, FETCH_FAILED = 1, FETCH_LOADED = 2 };
 
 struct fetch_record {
   fetch_record *prev, *next;
   uint8_t listid;
   url_entry *entry;
   CURL *request;
-  int32_t outcome;      // 0 running, 1 failed, 2 loaded
+  int32_t outcome;      // FETCH_*
   FILE *file;
   int waiters;          // loops blocked on this transfer
   long long shown;      // bytes at the last progress text
@@ -101,17 +103,27 @@ static char *compose(CURLU *h) {
   return xstrdup(r.c_str());
 }
 
+// A libcurl URL handle, released on every exit.
+struct url_handle {
+  CURLU *h = curl_url();
+  url_handle() {
+    if (!h) out_of_memory();
+  }
+  ~url_handle() { curl_url_cleanup(h); }
+  url_handle(const url_handle &) = delete;
+  url_handle &operator=(const url_handle &) = delete;
+  operator CURLU *() const { return h; }
+};
+
 // `text` resolved against `base` (or alone) and normalised; NULL when
 // libcurl cannot parse it.
 static char *resolve(const char *text, const char *base) {
-  CURLU *h = curl_url();
-  if (!h) out_of_memory();
+  url_handle h;
   unsigned fl = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
   char *r = nullptr;
   if ((!base || curl_url_set(h, CURLUPART_URL, base, fl) == CURLUE_OK) &&
       curl_url_set(h, CURLUPART_URL, text, fl) == CURLUE_OK)
     r = compose(h);
-  curl_url_cleanup(h);
   return r;
 }
 
@@ -164,15 +176,13 @@ char *simplifyURL(const char *url) {
 // The local file that a file URL names: its path, percent-decoded; NULL for
 // a URL that names no local file.
 static char *file_path(const char *u) {
-  CURLU *h = curl_url();
-  if (!h) out_of_memory();
+  url_handle h;
   char *path = nullptr;
   char *r = nullptr;
   if (curl_url_set(h, CURLUPART_URL, u, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
       curl_url_get(h, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK)
     r = xstrdup(path);
   curl_free(path);
-  curl_url_cleanup(h);
   return r;
 }
 
@@ -293,7 +303,7 @@ static void done_handler(fetch_record *f, bool ok) {
   if (f->file && std::fclose(f->file) != 0) ok = false;
   f->file = nullptr;
   take_off_background(f);
-  f->outcome = ok ? 2 : 1;
+  f->outcome = ok ? FETCH_LOADED : FETCH_FAILED;
   e->fetch = nullptr;
   f->entry = nullptr;
   std::string text = format(ok ? "Loaded %s succesfully" : "Error occured on loading %s", e->url);
@@ -398,7 +408,7 @@ static fetch_record *start_transfer(url_entry *e, int wait) {
     if (!f->file) {
       report(MSG_ERROR, std::strerror(errno));
       report(MSG_ERROR, msg(4162, e->local_name));
-      f->outcome = 1;
+      f->outcome = FETCH_FAILED;
       drop_entry(e);
       return f;
     }
@@ -467,19 +477,18 @@ void WWWFree() {
 }
 
 char *loadURL(const char *url, int wait) {
-  char *u = simplifyURL(url);
+  owned_text u(simplifyURL(url));
   if (!u) return nullptr;
-  if (!base_url) base_url = simplifyURL(u);
-  url_entry *e = find_url(u);
+  if (!base_url) base_url = simplifyURL(u.get());
+  url_entry *e = find_url(u.get());
   if (e) {
-    std::free(u);
-    if (e->fetch && wait && finish(start_transfer(e, 1), 0) == 1) return nullptr;
+    if (e->fetch && wait && finish(start_transfer(e, 1), 0) == FETCH_FAILED) return nullptr;
     return xstrdup(e->local_name);
   }
   e = alloc_zeroed<url_entry>();
-  e->url = u;
-  if (is_file_url(u)) {
-    e->local_name = file_path(u);
+  e->url = u.release();
+  if (is_file_url(e->url)) {
+    e->local_name = file_path(e->url);
     if (!e->local_name) {
       free_entry(e);
       return nullptr;
@@ -497,7 +506,7 @@ char *loadURL(const char *url, int wait) {
   e->temp_made = 1;
   e->next = url_list;
   url_list = e;
-  if (finish(start_transfer(e, wait), 0) == 1) return nullptr;
+  if (finish(start_transfer(e, wait), 0) == FETCH_FAILED) return nullptr;
   return xstrdup(e->local_name);
 }
 
@@ -506,7 +515,7 @@ char *getURL(const char *url) { return loadURL(url, 1); }
 void setBaseURL(const char *name, int mode) {
   std::free(base_url);
   base_url = nullptr;
-  if (mode == 0) {
+  if (mode == BASE_FROM_URL) {
     base_url = simplifyURL(name);
     return;
   }
@@ -550,7 +559,7 @@ int reloadURL(const char *local) {
     set_program_file(xstrdup(t));
   }
   std::string url = e->url, name = e->local_name;
-  if (finish(start_transfer(e, 1), 0) == 1) {
+  if (finish(start_transfer(e, 1), 0) == FETCH_FAILED) {
     show_status(msg(4334, url.c_str(), name.c_str()).c_str());
     return 0;
   }
@@ -567,28 +576,26 @@ void pollURLs() {
 }
 
 int openURL(const char *url, const char *mode) {
-  char *u = simplifyURL(url);
+  owned_text u(simplifyURL(url));
   if (!u) return -1;
   if (!mode) mode = "";
   bool w = std::strchr(mode, 'w'), r = std::strchr(mode, 'r');
   int flags = w && r ? O_RDWR | O_CREAT | O_TRUNC : w ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-  if (is_file_url(u)) {
+  if (is_file_url(u.get())) {
     bool access = setting("AllowLocalAccess") != 0, write = setting("AllowLocalWrite") != 0;
     bool allowed = w && r ? access && write : w ? write : access;
     if (!allowed) {
       report(MSG_NOTICE, msg(w ? 4387 : 4388));
-      std::free(u);
       return -1;
     }
   } else {
     flags = O_RDONLY;
   }
-  char *local = loadURL(u, 0);
-  std::free(u);
+  owned_text local(loadURL(u.get(), 0));
   if (!local) return -1;
-  int fd = open(local, flags | O_CLOEXEC, 0777);
-  std::free(local);
-  if (fd <= 0) return -1;
+  // Programs' files are data: the umask decides the rest.
+  int fd = open(local.get(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
   if (static_cast<size_t>(fd) >= opened.size()) opened.resize(fd + 1);
   opened[fd] = true;
   return fd;

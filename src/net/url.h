@@ -17,7 +17,8 @@ void WWWFree();   // ends the loader and deletes its temporary files
 char *simplifyURL(const char *url);
 char *loadURL(const char *url, int wait);
 char *getURL(const char *url);               // loadURL(url, 1)
-void setBaseURL(const char *name, int mode); // 0 URL, 1 local file name
+enum { BASE_FROM_URL = 0, BASE_FROM_LOCAL = 1 };   // setBaseURL modes
+void setBaseURL(const char *name, int mode);
 const char *localFileURL(const char *local);
 void setLocalFileURL(const char *url, const char *local);
 int reloadURL(const char *local);

@@ -4,8 +4,8 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 

@@ -1,11 +1,11 @@
 // The expression parser: eleven precedence levels of recursive descent,
 // operands, argument and index lists.
-#include "builtins/builtins.h"
+#include "records/builtin.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 
@@ -136,10 +136,10 @@ int parse_unary(scope *s, int stop, op **out) {
   }
   o->left.o = operand;
   uint8_t vt = operand->vtype;
-  o->flag = vt == VT_INT ? 'A' : vt == VT_FLOAT ? 'B' : 'C';
-  bool has = o->flag == 'A' ? u->i != nullptr : o->flag == 'B' ? u->f != nullptr : u->t != nullptr;
-  if (o->flag == 'A') o->fn.i = u->i;
-  else if (o->flag == 'B') o->fn.f = u->f;
+  o->flag = vt == VT_INT ? F_INT_OPER : vt == VT_FLOAT ? F_FLOAT_OPER : F_TEXT_OPER;
+  bool has = o->flag == F_INT_OPER ? u->i != nullptr : o->flag == F_FLOAT_OPER ? u->f != nullptr : u->t != nullptr;
+  if (o->flag == F_INT_OPER) o->fn.i = u->i;
+  else if (o->flag == F_FLOAT_OPER) o->fn.f = u->f;
   else o->fn.t = u->t;
   if (!has) {
     pmsg(format("Error: Operator '%s' cannot take this operand", sign.c_str()));
@@ -157,7 +157,7 @@ static int parse_level(scope *s, int stop, op **out, int level) {
   *out = nullptr;
   if (level >= 11) return parse_unary(s, stop, out);
   int tok = parse_level(s, stop, out, level + 1);
-  char k = *out && (*out)->vtype == VT_INT ? 'A' : 'B';
+  char k = *out && (*out)->vtype == VT_INT ? F_INT_OPER : F_FLOAT_OPER;
   while (const binary *b = binary_at(tok, level)) {
     op *o = new_op(0), *right = nullptr;
     tok = parse_level(s, stop, &right, level + 1);
@@ -168,11 +168,11 @@ static int parse_level(scope *s, int stop, op **out, int level) {
       *out = nullptr;
       continue;
     }
-    char f = k == 'A' && right->vtype == VT_INT ? 'A' : 'B';
-    if (!b->i) f = 'B';
-    if (!b->f) f = 'A';
+    char f = k == F_INT_OPER && right->vtype == VT_INT ? F_INT_OPER : F_FLOAT_OPER;
+    if (!b->i) f = F_FLOAT_OPER;
+    if (!b->f) f = F_INT_OPER;
     o->flag = f;
-    if (f == 'A') o->fn.i = b->i;
+    if (f == F_INT_OPER) o->fn.i = b->i;
     else o->fn.f = b->f;
     o->left.o = *out;
     o->right = right;
@@ -192,12 +192,12 @@ int parse_expr(scope *s, int stop, op **out, int level) {
 
 // The built-in's routine for its result type; false when `name` is none.
 bool builtin_call(const char *name, act *a) {
-  const builtin_entry *e = find_builtin(name);
+  const builtin_entry *e = builtin_lookup(name);
   if (!e) return false;
   a->type = static_cast<uint8_t>(e->rettype);
-  a->target = e->rettype == '%'  ? reinterpret_cast<void *>(e->int_fn)
-              : e->rettype == '&' ? reinterpret_cast<void *>(e->float_fn)
-                                  : reinterpret_cast<void *>(e->text_fn);
+  a->target = e->rettype == F_INT_BUILTIN     ? reinterpret_cast<void *>(e->int_fn)
+              : e->rettype == F_FLOAT_BUILTIN ? reinterpret_cast<void *>(e->float_fn)
+                                            : reinterpret_cast<void *>(e->text_fn);
   return true;
 }
 
@@ -214,7 +214,7 @@ static int identifier(scope *s, int stop, op **out) {
   if (vdecl *v = find_var(s, name)) {
     op *o = new_op(var_opcode(v));
     int tok = next_token();
-    if (v->type >= 17) {
+    if (is_array_flag(v->type)) {
       auto *r = alloc_zeroed<array_ref>();
       r->target = v;
       r->method = AM_DECL;
@@ -253,14 +253,8 @@ static int identifier(scope *s, int stop, op **out) {
     return next_token();
   }
   // A user function, declared anywhere in the file: matchglobal completes it.
-  op *o = new_op(1);
-  pending_ref *p = alloc_zeroed<pending_ref>();
-  p->name = xstrdup(name);
-  p->type = 'F';
-  p->op = o;
-  if (current_sim->pending) place_prev(current_sim->pending, p);
-  else init_list(p);
-  current_sim->pending = p;
+  op *o = new_op(F_INT_LIT);
+  pending_ref *p = add_pending(name, o, nullptr);
   valtype(o);
   *out = o;
   return call_args(s, next_token(), &p->args);
@@ -276,20 +270,20 @@ int parse_primary(scope *s, int stop, op **out, int tok) {
       return tok;
     }
     case TOK_INTCONST: {
-      op *o = new_op(1);
+      op *o = new_op(F_INT_LIT);
       o->line = 0;
       o->left.i = lex_int;
       valtype(*out = o);
       return next_token();
     }
     case TOK_FLOATCONST: {
-      op *o = new_op(2);
+      op *o = new_op(F_FLOAT_LIT);
       o->left.f = lex_float;
       valtype(*out = o);
       return next_token();
     }
     case TOK_TEXTCONST: {
-      op *o = new_op(3);
+      op *o = new_op(F_TEXT_LIT);
       o->left.t = lex_take_text();
       valtype(*out = o);
       return next_token();

@@ -5,8 +5,9 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
+#include "parser/attrs.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 
@@ -38,7 +39,7 @@ int parse_points(scope *s, parsed_attr *pa) {
   if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
   tok = next_token();
   if (tok != TOK_LPAREN) {
-    if (aparam *p = param_value(s, tok, 4)) {
+    if (aparam *p = param_value(s, tok, AP_POINTS)) {
       pa->from_param = 1;
       pa->expr = p;
       return next_token();
@@ -133,7 +134,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
   if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
   tok = next_token();
   if (tok != TOK_LPAREN) {
-    if (aparam *p = param_value(s, tok, 2)) {
+    if (aparam *p = param_value(s, tok, AP_TRANSLATION)) {
       pa->from_param = 1;
       pa->expr = p;
       return next_token();
@@ -152,9 +153,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
     last = te;
     do {
       event_spec *e = alloc_zeroed<event_spec>();
-      if (te->events) place_prev(te->events, e);
-      else init_list(e);
-      te->events = e;
+      list_push(te->events, e);
       tok = parse_event(e);
     } while (tok == TOK_BITOR);
     if (tok != TOK_COLON) return skip_msg(tok, TOK_SEMI, load_message(4213, nullptr));
@@ -211,9 +210,7 @@ int parse_gobject(scope *s, gobject **list, uint8_t kind) {
 int parse_inputarea(scope *s, inputarea **list) {
   inputarea *ia = inputarea_decl_new();
   int tok = parse_attributes(s, ia, set_inputarea, next_attr_token());
-  if (*list) place_prev(*list, ia);
-  else init_list(ia);
-  *list = ia;
+  list_push(*list, ia);
   complete_inputarea(ia);
   return tok;
 }
@@ -256,7 +253,7 @@ int parse_window(scope *s, typwin **slot) {
 
 int parse_object_use(odecl *o, scope *s, act **slot) {
   act *a = alloc_zeroed<act>();
-  a->type = 128;
+  a->type = ACT_OBJECT;
   a->line = static_cast<int16_t>(lex_line);
   a->target = o;
   *slot = a;
@@ -272,7 +269,7 @@ int parse_object_use(odecl *o, scope *s, act **slot) {
     a->args = reinterpret_cast<expr_item *>(arg);
     parsed_attr pa{};
     switch (arg->kind) {
-      case 1:
+      case AP_EXPR:
         tok = next_attr_token();
         if (tok != TOK_ASSIGN) return skip_msg(tok, TOK_SEMI, found(4208));
         {
@@ -281,9 +278,9 @@ int parse_object_use(odecl *o, scope *s, act **slot) {
           arg->value = v;
         }
         break;
-      case 2:
-      case 4:
-        tok = arg->kind == 2 ? parse_translation(s, &pa) : parse_points(s, &pa);
+      case AP_TRANSLATION:
+      case AP_POINTS:
+        tok = arg->kind == AP_TRANSLATION ? parse_translation(s, &pa) : parse_points(s, &pa);
         arg->value = pa.expr;
         arg->from_param = pa.from_param;
         arg->npoints = pa.npoints;

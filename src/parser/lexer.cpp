@@ -10,13 +10,9 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/run_state.h"
 
-char *lex_file;
-int32_t lex_line;
-const char *lex_name;
-int32_t lex_int;
-double lex_float;
-char *lex_text;
+lex_state lexer = {nullptr, 0, nullptr, 0, 0.0, nullptr, nullptr, nullptr, -1, 0};
 
 namespace {
 
@@ -48,9 +44,9 @@ struct buffer {
 
 buffer token, textbuf;
 
-FILE *src_file;
-const char *src_text;
-long src_pos = -1, src_len;  // text mode while src_pos >= 0
+FILE *&src_file = lexer.src_file;
+const char *&src_text = lexer.src_text;
+long &src_pos = lexer.src_pos, &src_len = lexer.src_len;  // text mode while src_pos >= 0
 
 int raw_read() {
   for (;;) {
@@ -373,6 +369,17 @@ void lex_to_file() {
 
 bool lex_text_mode() { return src_pos >= 0; }
 
+lex_state lex_save() {
+  lex_state s = lexer;
+  lexer.text = nullptr;
+  return s;
+}
+
+void lex_restore(const lex_state &saved) {
+  std::free(lexer.text);
+  lexer = saved;
+}
+
 int parse_skip(int stop, const char *text) {
   parse_message(text);
   int t;
@@ -395,3 +402,17 @@ void free_lex_state() {
     }
   lex_name = nullptr;
 }
+
+void parse_message(const char *text) {
+  bool error = std::strncmp(text, "Error", 5) == 0;
+  if (error) run_state |= RS_ERROR;
+  if (diagnostic_file) return diagnostic(lex_file, lex_line, error, text);
+  std::string framed =
+      format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
+  uint32_t saved = run_state;
+  report(MSG_ERROR, msg(4163, framed.c_str()));
+  run_state = saved;
+}
+
+void parse_message(const std::string &text) { parse_message(text.c_str()); }
+

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 enum : int {
   TOK_ACTIVE = 1, TOK_PLUS = 2, TOK_INCR = 3, TOK_AND = 4, TOK_ARC = 5,
@@ -32,12 +33,31 @@ enum : int {
   TOK_WINDOW = 90,
 };
 
-extern char *lex_file;        // name of the file being parsed (owned)
-extern int32_t lex_line;      // current line number
-extern const char *lex_name;  // interned name of the last identifier
-extern int32_t lex_int;       // last integer constant
-extern double lex_float;      // last floating-point constant
-extern char *lex_text;        // last text constant; the taker owns it
+// Everything the lexer carries from one token to the next.
+struct lex_state {
+  char *file;          // name of the file being parsed (owned)
+  int32_t line;        // current line number
+  const char *name;    // interned name of the last identifier
+  int32_t int_value;   // last integer constant
+  double float_value;  // last floating-point constant
+  char *text;          // last text constant; the taker owns it
+  FILE *src_file;      // the character source: the file, or
+  const char *src_text;  // a text in memory while src_pos >= 0
+  long src_pos, src_len;
+};
+extern lex_state lexer;
+
+inline char *&lex_file = lexer.file;
+inline int32_t &lex_line = lexer.line;
+inline const char *&lex_name = lexer.name;
+inline int32_t &lex_int = lexer.int_value;
+inline double &lex_float = lexer.float_value;
+inline char *&lex_text = lexer.text;
+
+// The whole state, for parsing a text in the middle of a run (eval): save
+// takes the untaken text constant along, restore frees the one left since.
+lex_state lex_save();
+void lex_restore(const lex_state &saved);
 
 const char *lex_token();      // raw characters of the current token
 char *lex_take_text();        // takes lex_text over (an untaken one is freed
@@ -50,6 +70,11 @@ void lex_from_file(FILE *f);  // file mode
 void lex_from_text(const char *text);  // text mode at position 0
 void lex_to_file();           // back to file mode, lex_line untouched
 bool lex_text_mode();
+
+// A parse diagnostic framed with the file and line being parsed; a text
+// beginning with "Error" sets RS_ERROR, any other leaves run_state alone.
+void parse_message(const char *text);
+void parse_message(const std::string &text);
 
 // parse_message(text), then skip tokens up to `stop` or TOK_EOF; returns
 // the token that ended the skip.

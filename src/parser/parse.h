@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/action.h"
-#include "engine/op.h"
-#include "graphics/objects.h"
+#include "records/action.h"
+#include "records/op.h"
+#include "records/objects.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 struct typwin;
@@ -72,5 +72,8 @@ int parse_translation(scope *s, parsed_attr *pa);
 int parse_object_use(odecl *o, scope *s, act **slot);
 
 void matchglobal(sim_instance *sim);
+// A call of a user function not declared yet, by the op or the call record
+// to complete; matchglobal resolves it.
+pending_ref *add_pending(const char *name, op *o, act *call);
 // Resolves the pending references from the head up to `until` (exclusive).
 void match_pending(sim_instance *sim, pending_ref *until);

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "base/run_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 #include "parser/parser.h"
@@ -84,9 +84,7 @@ static int parse_function(sim_instance *sim, uint8_t rettype, const char *name) 
   f->name = xstrdup(name);
   f->rettype = rettype;
   f->parent = as_scope(sim);
-  if (sim->functions) place_prev(sim->functions, f);
-  else init_list(f);
-  sim->functions = f;
+  list_push(sim->functions, f);
 
   formal *last = nullptr;
   bool skipped = false;
@@ -106,9 +104,7 @@ static int parse_object(sim_instance *sim) {
   odecl *o = alloc_zeroed<odecl>();
   o->kind = SCOPE_OBJECT;
   o->parent = as_scope(sim);
-  if (sim->objects) place_prev(sim->objects, o);
-  else init_list(o);
-  sim->objects = o;
+  list_push(sim->objects, o);
 
   if (next_token() != TOK_IDENT) return pmsg(4242), 0;
   o->name = xstrdup(lex_name);
@@ -118,8 +114,9 @@ static int parse_object(sim_instance *sim) {
       if (tok != TOK_IDENT) continue;  // separators are passed over
       aparam *p = alloc_zeroed<aparam>();
       const char *kind = lex_name;
-      p->kind = !std::strcmp(kind, "expr") ? 1 : !std::strcmp(kind, "translation") ? 2
-              : !std::strcmp(kind, "points") ? 4 : 0;
+      p->kind = !std::strcmp(kind, "expr") ? AP_EXPR
+              : !std::strcmp(kind, "translation") ? AP_TRANSLATION
+              : !std::strcmp(kind, "points") ? AP_POINTS : 0;
       if (!p->kind) pmsg(format("Expected attribute type specifier, found %s", lex_token()));
       tok = next_token();
       if (tok != TOK_IDENT) pmsg(format("Expected attribute identifier, found %s", lex_token()));

@@ -2,9 +2,9 @@
 // control statements if, while, for and switch.
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/list.h"
-#include "engine/operators.h"
-#include "engine/release.h"
+#include "base/list.h"
+#include "records/operators.h"
+#include "records/release.h"
 #include "parser/discard.h"
 #include "parser/parse.h"
 
@@ -18,10 +18,14 @@ bool is_gobject_word(int tok) {
   }
 }
 
-static void push_pending(pending_ref *p) {
-  if (current_sim->pending) place_prev(current_sim->pending, p);
-  else init_list(p);
-  current_sim->pending = p;
+pending_ref *add_pending(const char *name, op *o, act *call) {
+  pending_ref *p = alloc_zeroed<pending_ref>();
+  p->name = xstrdup(name);
+  p->type = 'F';
+  p->op = o;
+  p->call = call;
+  list_push(current_sim->pending, p);
+  return p;
 }
 
 // The assignment target named by lex_name, or NULL for an illegal one;
@@ -31,7 +35,7 @@ static op *assign_target(scope *s, int *tok) {
   if (vdecl *v = find_var(s, name)) {
     op *t = new_op(var_opcode(v));
     *tok = next_token();
-    if (v->type < 17) {
+    if (!is_array_flag(v->type)) {
       t->left.p = v;
       return valtype(t), t;
     }
@@ -49,7 +53,7 @@ static op *assign_target(scope *s, int *tok) {
   }
   aparam *p = find_aparam(s, name);
   *tok = next_token();
-  if (!p || p->kind != 1) {
+  if (!p || p->kind != AP_EXPR) {
     pmsg(format("Attribute parameter '%s' as lvalue", name));
     return nullptr;
   }
@@ -69,9 +73,9 @@ int parse_simple(scope *s, int stop, action *a) {
       o->left.o = target;
       tok = parse_expr(s, stop, &o->right, 1);
       switch (target->vtype) {
-        case VT_FLOAT: o->flag = 'B', o->fn.f = r_ass; break;
-        case VT_TEXT: o->flag = 'C', o->fn.t = t_ass; break;
-        default: o->flag = 'A', o->fn.i = l_ass; break;
+        case VT_FLOAT: o->flag = F_FLOAT_OPER, o->fn.f = r_ass; break;
+        case VT_TEXT: o->flag = F_TEXT_OPER, o->fn.t = t_ass; break;
+        default: o->flag = F_INT_OPER, o->fn.i = l_ass; break;
       }
       valtype(o);
       a->expr = o;
@@ -84,11 +88,7 @@ int parse_simple(scope *s, int stop, action *a) {
     c->line = static_cast<int16_t>(lex_line);
     a->call = c;
     if (!builtin_call(name, c)) {
-      pending_ref *p = alloc_zeroed<pending_ref>();
-      p->name = xstrdup(name);
-      p->type = 'F';
-      p->call = c;
-      push_pending(p);
+      add_pending(name, nullptr, c);
     }
     tok = next_token();
     if (tok == TOK_LPAREN) {
@@ -322,10 +322,11 @@ action *eval_statement(const char *text, scope *owner) {
   scope *s = owner ? owner : as_scope(current_sim);
   pending_ref *mark = current_sim->pending;
   parse_reset();
+  lex_state saved = lex_save();
   lex_from_text(text);
   action *a = new_action();
   parse_statement(s, TOK_EOF, next_token(), a);
-  lex_to_file();
+  lex_restore(saved);
   match_pending(current_sim, mark);
   discard_flush();
   return a;

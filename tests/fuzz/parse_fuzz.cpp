@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/lexer.h"
 #include "parser/parser.h"
 

@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "engine/executor.h"
 #include "engine/vinst.h"
-#include "parser/model.h"
+#include "records/model.h"
 #include "parser/parser.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // Lookups by name and insertion into the declaration lists of a scope.
 #include <cstring>
 
-#include "engine/list.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/model.h"
+
+sim_instance *current_sim;
 
 static bool same(const char *a, const char *b) { return a && b && !std::strcmp(a, b); }
 
@@ -56,13 +58,13 @@ bool name_in_use(scope *s, const char *name) {
 }
 
 uint8_t var_opcode(const vdecl *v) {
-  if (v->type >= 1 && v->type <= 3) return K_VAR + v->type;
-  if (v->type >= 17 && v->type <= 19) return v->type;
+  if (v->type >= VT_INT && v->type <= VT_TEXT) return K_VAR + v->type;
+  if (is_array_flag(v->type)) return v->type;
   return 0;
 }
 
 uint8_t const_opcode(const constdecl *c) {
-  return c->type >= 1 && c->type <= 3 ? K_CONST + c->type : 0;
+  return c->type >= VT_INT && c->type <= VT_TEXT ? K_CONST + c->type : 0;
 }
 
 // Globals and object locals are appended; function locals go before the

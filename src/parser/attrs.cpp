@@ -1,71 +1,32 @@
-// Graphic item declarations: the three setters with their acceptance rules
-// and warnings, the completion step, and the release of declarations.
-#include "graphics/objects.h"
+// The setters of graphic item declarations with their acceptance rules and
+// warnings, and the completion step after the last attribute.
+#include "parser/attrs.h"
 
 #include <cstdlib>
 
 #include "base/memory.h"
 #include "base/messages.h"
-#include "engine/action.h"
-#include "engine/list.h"
-#include "engine/release.h"
 #include "parser/discard.h"
 #include "parser/lexer.h"
-#include "parser/model.h"
+#include "base/list.h"
+#include "records/model.h"
+#include "records/objects.h"
+#include "records/release.h"
 
-int min_points(uint8_t kind) {
-  return kind == KIND_IMAGE || kind == KIND_POINT || kind == KIND_TEXTOBJ ? 1 : 2;
-}
+// The item records' kinds and attribute codes are the keywords' tokens.
+static_assert(+KIND_ARC == TOK_ARC && +KIND_BOX == TOK_BOX && +KIND_IMAGE == TOK_IMAGE &&
+              +KIND_INPUTAREA == TOK_INPUTAREA && +KIND_LINE == TOK_LINE &&
+              +KIND_POINT == TOK_POINT && +KIND_POLYGON == TOK_POLYGON &&
+              +KIND_TEXTOBJ == TOK_TEXTOBJ && +KIND_WINDOW == TOK_WINDOW);
+static_assert(+ATTR_ACTIVE == TOK_ACTIVE && +ATTR_COLOR == TOK_COLOR && +ATTR_DASHES == TOK_DASHES &&
+              +ATTR_DECIMALS == TOK_DECIMALS && +ATTR_ENDANGLE == TOK_ENDANGLE &&
+              +ATTR_FILL == TOK_FILL && +ATTR_FONT == TOK_FONT && +ATTR_IMAGE == TOK_IMAGE &&
+              +ATTR_LEVEL == TOK_LEVEL && +ATTR_LINEWIDTH == TOK_LINEWIDTH &&
+              +ATTR_OUTFLOAT == TOK_OUTFLOAT && +ATTR_OUTINT == TOK_OUTINT &&
+              +ATTR_OUTTEXT == TOK_OUTTEXT && +ATTR_POINTS == TOK_POINTS &&
+              +ATTR_SAVEBG == TOK_SAVEBG && +ATTR_STARTANGLE == TOK_STARTANGLE &&
+              +ATTR_TEXTURE == TOK_TEXTURE && +ATTR_TRANSLATION == TOK_TRANSLATION);
 
-int max_points(uint8_t kind) { return kind == KIND_POLYGON ? 32767 : 2; }
-
-nattr **gobject_slot(gobject *g, uint8_t code) {
-  switch (code) {
-    case TOK_ACTIVE: return &g->active;
-    case TOK_SAVEBG: return &g->savebackground;
-    case TOK_LEVEL: return &g->level;
-    case TOK_COLOR: return &g->color;
-    case TOK_DASHES: return &g->dashes;
-    case TOK_LINEWIDTH: return &g->linewidth;
-    case TOK_FILL: return &g->fill;
-    case TOK_IMAGE: return &g->image;
-    case TOK_TEXTURE: return &g->texture;
-    case TOK_STARTANGLE: return &g->startangle;
-    case TOK_ENDANGLE: return &g->endangle;
-    case TOK_FONT: return &g->font;
-    case TOK_DECIMALS: return &g->decimals;
-    case TOK_OUTINT: return &g->outint;
-    case TOK_OUTFLOAT: return &g->outfloat;
-    case TOK_OUTTEXT: return &g->outtext;
-    case TOK_POINTS: return &g->points;
-    default: return nullptr;
-  }
-}
-
-typwin *window_decl_new() {
-  typwin *w = alloc_zeroed<typwin>();
-  w->kind = static_cast<char>(KIND_WINDOW);
-  w->is_decl = 1;
-  return w;
-}
-
-gobject *gobject_decl_new(uint8_t kind) {
-  gobject *g = alloc_zeroed<gobject>();
-  g->kind = static_cast<char>(kind);
-  g->is_decl = 1;
-  return g;
-}
-
-inputarea *inputarea_decl_new() {
-  inputarea *ia = alloc_zeroed<inputarea>();
-  ia->kind = static_cast<char>(KIND_INPUTAREA);
-  ia->is_decl = 1;
-  return ia;
-}
-
-static bool is_text_attr(uint8_t code) {
-  return code == TOK_FONT || code == TOK_OUTTEXT || code == TOK_IMAGE;
-}
 
 // Initial value and applied value of a newly set attribute.
 static void initial_value(nattr *a) {
@@ -78,27 +39,8 @@ static void initial_value(nattr *a) {
   }
 }
 
-static int32_t *owner_npoints(nattr *a) {
-  switch (a->owner_kind) {
-    case OWNER_WINDOW: return &a->parent.typwin->npoints;
-    case OWNER_GOBJECT: return &a->parent.gobject->npoints;
-    default: return &a->parent.inputarea->npoints;
-  }
-}
 
-static void pairs_free(op **pairs, int32_t n) {
-  if (!pairs) return;
-  for (int32_t i = 0; i < 2 * n; i++) op_free(pairs[i]);
-  std::free(pairs);
-}
 
-static void attr_expr_free(nattr *a) {
-  if (a->from_param) {
-  } else if (a->code == TOK_POINTS) pairs_free(a->expr.pairs, *owner_npoints(a));
-  else if (a->code == TOK_TRANSLATION) translation_list_free(a->expr.tr);
-  else op_free(a->expr.o);
-  a->expr.p = nullptr;
-}
 
 // The replaced expression of a repeated attribute, parked until the
 // pending calls in it are resolved.
@@ -269,75 +211,3 @@ void complete_gobject(gobject *g) {
   level_and_active(&g->level, &g->active, OWNER_GOBJECT, g);
 }
 
-void point_list_free(point_item *p) {
-  list_free(p, [](point_item *x) {
-    op_free(x->x);
-    op_free(x->y);
-    delete x;
-  });
-}
-
-void translation_list_free(translation_entry *t) {
-  list_free(t, [](translation_entry *x) {
-    list_free(x->events, [](event_spec *e) { delete e; });
-    action_list_free(x->body, 1);
-    delete x;
-  });
-}
-
-void parsed_value_free(uint8_t code, uint8_t from_param, void *value) {
-  if (from_param || !value) return;
-  if (code == TOK_POINTS) point_list_free(static_cast<point_item *>(value));
-  else if (code == TOK_TRANSLATION) translation_list_free(static_cast<translation_entry *>(value));
-  else op_free(static_cast<op *>(value));
-}
-
-void nattr_decl_free(nattr *a) {
-  if (!a) return;
-  attr_expr_free(a);
-  if (is_text_attr(a->code)) std::free(a->value.t);
-  list_free(a->depends, [](dependency *d) { delete d; });
-  delete a;
-}
-
-void gobject_decl_free(gobject *g) {
-  while (g) {
-    gobject *n = g->next2;
-    nattr_decl_free(g->points);
-    for (nattr *gobject::*m : {&gobject::active, &gobject::savebackground, &gobject::level,
-                               &gobject::color, &gobject::dashes, &gobject::linewidth,
-                               &gobject::fill, &gobject::image, &gobject::texture,
-                               &gobject::startangle, &gobject::endangle, &gobject::font,
-                               &gobject::decimals, &gobject::outint, &gobject::outfloat,
-                               &gobject::outtext})
-      nattr_decl_free(g->*m);
-    delete g;
-    g = n;
-  }
-}
-
-void inputarea_decl_free(inputarea *ia) {
-  while (ia) {
-    inputarea *n = ia->next;
-    nattr_decl_free(ia->points);
-    nattr_decl_free(ia->level);
-    nattr_decl_free(ia->active);
-    nattr_decl_free(ia->translation);
-    delete ia;
-    ia = n;
-  }
-}
-
-void window_decl_free(typwin *w) {
-  while (w) {
-    typwin *n = w->next2;
-    gobject_decl_free(w->objects);
-    inputarea_decl_free(w->inputareas);
-    nattr_decl_free(w->points);
-    nattr_decl_free(w->active);
-    nattr_decl_free(w->savebackground);
-    nattr_decl_free(w->level);
-    delete w;
-    w = n;
-  }
-}

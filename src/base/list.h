@@ -78,6 +78,21 @@ template <class T> int remove_at2(T *r) {
   return 0;
 }
 
+// Idiom 2: `r` becomes the first record of the list that starts at `head`.
+template <class T> void list_push(T *&head, T *r) {
+  if (head) place_prev(head, r);
+  else init_list(r);
+  head = r;
+}
+
+// Idiom 3: `r` goes after `last`, or starts the list at `first`; it is the
+// last record afterwards.
+template <class T> void list_append(T *&first, T *&last, T *r) {
+  if (last) place_next(last, r);
+  else init_list(r), first = r;
+  last = r;
+}
+
 template <class T> T *list_first(T *r) {
   if (r)
     while (r->prev) r = r->prev;
@@ -113,11 +128,6 @@ template <class T, class F> void list_drop(T *r, F release) {
 // record; a long list must not cost stack depth.
 template <class T, class F> T *list_copy(T *r, F copy) {
   T *first = nullptr, *last = nullptr;
-  for (; r; r = r->next) {
-    T *c = copy(r);
-    if (last) place_next(last, c);
-    else init_list(c), first = c;
-    last = c;
-  }
+  for (; r; r = r->next) list_append(first, last, copy(r));
   return first;
 }

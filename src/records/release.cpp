@@ -1,16 +1,25 @@
 // Releasing expression trees, call records and statement lists. The same
 // ownership holds for parse-time and run-time trees.
-#include "engine/release.h"
+#include "records/release.h"
 
 #include <cstdlib>
 
-#include "engine/action.h"
-#include "engine/list.h"
-#include "engine/op.h"
-#include "graphics/objects.h"
+#include "records/action.h"
+#include "base/list.h"
+#include "records/model.h"
+#include "records/op.h"
+#include "records/objects.h"
 
-static void items_free(expr_item *it) {
+void items_free(expr_item *it) {
   list_free(it, [](expr_item *x) {
+    op_free(x->expr);
+    delete x;
+  });
+}
+
+void init_list_free(init_item *it) {
+  list_free(it, [](init_item *x) {
+    init_list_free(x->child);
     op_free(x->expr);
     delete x;
   });
@@ -18,8 +27,8 @@ static void items_free(expr_item *it) {
 
 static void obj_args_free(obj_arg *a) {
   list_free(a, [](obj_arg *x) {
-    if (x->kind == 1) op_free(static_cast<op *>(x->value));
-    else if (!x->from_param) parsed_value_free(x->kind == 2 ? 83 : 66, 0, x->value);
+    if (x->kind == AP_EXPR) op_free(static_cast<op *>(x->value));
+    else if (!x->from_param) parsed_value_free(x->kind == AP_TRANSLATION ? ATTR_TRANSLATION : ATTR_POINTS, 0, x->value);
     std::free(x->name);
     delete x;
   });
@@ -27,7 +36,7 @@ static void obj_args_free(obj_arg *a) {
 
 void act_free(act *a) {
   if (!a) return;
-  if (a->type == 128) obj_args_free(reinterpret_cast<obj_arg *>(a->args));
+  if (a->type == ACT_OBJECT) obj_args_free(reinterpret_cast<obj_arg *>(a->args));
   else items_free(a->args);
   delete a;
 }
@@ -38,13 +47,13 @@ void op_free(op *o) {
   while (o) {
     op *left = nullptr;
     uint8_t f = o->flag;
-    if (f == 3) std::free(o->left.t);
-    else if (f >= 17 && f <= 19) {
+    if (f == F_TEXT_LIT) std::free(o->left.t);
+    else if (is_array_flag(f)) {
       auto *r = static_cast<array_ref *>(o->left.p);
       if (r) items_free(r->indexes);
       delete r;
-    } else if (f >= 33 && f <= 39) act_free(static_cast<act *>(o->left.p));
-    else if (f >= 65 && f <= 67) left = o->left.o;
+    } else if (is_call_flag(f)) act_free(static_cast<act *>(o->left.p));
+    else if (is_oper_flag(f)) left = o->left.o;
     op_free(o->right);
     delete o;
     o = left;

@@ -1,6 +1,6 @@
 // The clear behind pool_zeroed, kept out of line so that its size is not
 // known where it is called.
-#include "engine/pool.h"
+#include "records/pool.h"
 
 #include <cstring>
 

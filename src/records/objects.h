@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct frame;
 struct level;
@@ -18,11 +18,19 @@ struct typwin;
 struct gobject;
 struct inputarea;
 
-// Item kinds are the token codes of their keywords.
+// Item kinds and attribute codes are the token codes of their keywords (the
+// lexer checks that they agree).
 enum : uint8_t {
   KIND_ARC = 5, KIND_BOX = 13, KIND_IMAGE = 42, KIND_INPUTAREA = 43,
   KIND_LINE = 49, KIND_POINT = 65, KIND_POLYGON = 67, KIND_TEXTOBJ = 81,
   KIND_WINDOW = 90,
+};
+enum : uint8_t {
+  ATTR_ACTIVE = 1, ATTR_COLOR = 17, ATTR_DASHES = 19, ATTR_DECIMALS = 20,
+  ATTR_ENDANGLE = 28, ATTR_FILL = 33, ATTR_FONT = 34, ATTR_IMAGE = 42,
+  ATTR_LEVEL = 48, ATTR_LINEWIDTH = 50, ATTR_OUTFLOAT = 61, ATTR_OUTINT = 62,
+  ATTR_OUTTEXT = 63, ATTR_POINTS = 66, ATTR_SAVEBG = 74, ATTR_STARTANGLE = 76,
+  ATTR_TEXTURE = 82, ATTR_TRANSLATION = 83,
 };
 enum : uint8_t { OWNER_WINDOW = 0, OWNER_GOBJECT = 1, OWNER_INPUTAREA = 2 };
 
@@ -145,6 +153,8 @@ struct inputarea {
 
 // The slot of attribute `code` in an object, or NULL when objects have none.
 nattr **gobject_slot(gobject *g, uint8_t code);
+// The point count of the item that owns `a`.
+int32_t *owner_npoints(nattr *a);
 
 // Parse records.
 
@@ -188,7 +198,7 @@ struct translation_entry {
 struct obj_arg {
   obj_arg *prev, *next;
   uint8_t listid;
-  uint8_t kind;         // the aparam kind: 1 expr, 2 translation, 4 points, 0
+  uint8_t kind;         // the aparam kind (AP_*), or 0
   uint8_t from_param;   // the value is an aparam of the enclosing object
   char *name;
   void *value;          // op, first point_item, first translation_entry or aparam
@@ -199,17 +209,6 @@ struct obj_arg {
 typwin *window_decl_new();
 gobject *gobject_decl_new(uint8_t kind);
 inputarea *inputarea_decl_new();
-
-// The setters take over the value of an accepted attribute; a refused
-// value stays with the parsed_attr and is freed by the caller.
-void set_window_attr(typwin *w, parsed_attr *a);
-void set_gobject_attr(gobject *g, parsed_attr *a);
-void set_inputarea_attr(inputarea *ia, parsed_attr *a);
-
-// The completion step after the last attribute.
-void complete_window(typwin *w);
-void complete_gobject(gobject *g);
-void complete_inputarea(inputarea *ia);
 
 // Freeing parse records and declarations.
 void parsed_value_free(uint8_t code, uint8_t from_param, void *value);

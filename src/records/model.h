@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct vdecl;
 struct constdecl;
@@ -20,6 +20,9 @@ struct level;
 struct pixmap;
 struct input_event;
 struct builtin_entry;
+
+// The kinds of an object's attribute parameters (0: none).
+enum : uint8_t { AP_EXPR = 1, AP_TRANSLATION = 2, AP_POINTS = 4 };
 
 enum : uint8_t { SCOPE_SIM = 0, SCOPE_FUNCTION = 1, SCOPE_OBJECT = 2 };
 
@@ -80,7 +83,7 @@ struct odecl {
 struct aparam {
   aparam *prev, *next;
   uint8_t listid;
-  uint8_t kind;  // 1 expr, 2 translation, 4 points
+  uint8_t kind;  // AP_*
   char *name;
 };
 
@@ -99,7 +102,7 @@ struct vdecl {
   expr_item *dims;
   struct vinst *binding;
   void *elem_binding;
-  uint8_t type;   // 1, 2, 3; arrays 17, 18, 19
+  uint8_t type;   // VT_INT..VT_TEXT; arrays TYPE_INT_ARRAY..TYPE_TEXT_ARRAY
   uint8_t ndims;
 };
 
@@ -142,8 +145,8 @@ uint8_t aparam_kind(odecl *o, const char *name); // 0 when there is none
 odecl *find_object(scope *s, const char *name);  // the parent's objects
 bool name_in_use(scope *s, const char *name);
 
-uint8_t var_opcode(const vdecl *v);              // 9..11, 17..19, or 0
-uint8_t const_opcode(const constdecl *c);        // 5..7, or 0
+uint8_t var_opcode(const vdecl *v);              // F_*_VAR, F_*_ARRAY, or 0
+uint8_t const_opcode(const constdecl *c);        // F_*_CONST, or 0
 
 void add_var(scope *s, vdecl *v);                // globals and locals
 void add_param(fdecl *f, vdecl *v, bool byref);

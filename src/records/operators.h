@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 // A double truncated toward zero; outside the 32-bit range or NaN: INT_MIN.
 int32_t f2i(double d);

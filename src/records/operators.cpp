@@ -1,7 +1,7 @@
 // The pure operator routines: arithmetic, comparison, logic and text.
 // Integer arithmetic is done in unsigned 32 bits, so it wraps and never
 // reaches undefined behaviour.
-#include "engine/operators.h"
+#include "records/operators.h"
 
 #include <climits>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/op.h"
+#include "records/op.h"
 
 struct frame;
 struct typwin;
