@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/watch.h"
 #include "support.h"
 
 namespace {
@@ -194,6 +195,28 @@ TEST(Watch, ASaveThroughALinkRunsTheProgramAgain) {
   save(target, IN_PLACE, ends_with(2));
   ASSERT_TRUE(p.await("n = 2\n")) << p.se;
   EXPECT_EQ(p.stop(SIGINT), 2);
+}
+
+// A save while the program's called program runs leaves that one alone; the
+// saved program runs again once it has returned.
+TEST(Watch, ASaveWaitsForACalledProgram) {
+  folder dir;
+  write_file(dir.path + "/s.ini", "[Orvanta]\nAllowLocalAccess=1\n");
+  write_file(dir.path + "/inner.oxa",
+             "int fd;\nmain()\n{\n  fd = open(\"go\", \"r\");\n"
+             "  while (fd < 0) {\n    wait(10);\n    fd = open(\"go\", \"r\");\n  }\n}\n");
+  write_file(dir.path + "/outer.oxa", "int n = 1;\nmain()\n{\n  call(\"inner.oxa\");\n}\n");
+  player p({"--watch", "--settings", "s.ini", "--print-globals", "--status", "outer.oxa"},
+           dir.path);
+  ASSERT_TRUE(p.await("status: Starting simulation", 2, true)) << p.se;
+  save(dir.path + "/outer.oxa", IN_PLACE, ends_with(2));
+  // Time for the save to settle while the called program still runs.
+  usleep(3 * WATCH_SETTLE_MS * 1000);
+  write_file(dir.path + "/go", "");
+  ASSERT_TRUE(p.await("n = 1\nn = 2\n")) << p.se;
+  EXPECT_EQ(p.stop(SIGTERM), 15);
+  EXPECT_EQ(count(p.se, "status: Parsing vesk-file"), 3u) << p.se;
+  EXPECT_LT(p.se.find("Continuing simulation"), p.se.rfind("Parsing vesk-file")) << p.se;
 }
 
 TEST(Watch, AFileInAMissingFolderCannotBeWatched) {
