@@ -4,17 +4,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "driver/driver.h"
 #include "driver/rerun.h"
+#include "driver/script.h"
 #include "base/errstream.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/settings.h"
 #include "engine/engine.h"
 #include "base/list.h"
+#include "graphics/frames.h"
 #include "graphics/palette.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
@@ -34,12 +37,18 @@ struct options {
   bool status = false;
   bool check = false;
   bool watch = false;
+  bool virtual_time = false;
+  const char *timeout = nullptr;
+  const char *events = nullptr;
   const char *settings = nullptr;
+  const char *frames = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
-    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE] [--watch] FILE.oxa\n"
+    "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
+    "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
+    "               [--watch] FILE.oxa\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -47,6 +56,12 @@ const char usage[] =
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
+    "  --virtual-time    program time starts at 0 and moves only when the program\n"
+    "                    waits (and 1 ms per 100000 statements)\n"
+    "  --timeout S       stop as when the window is closed after S seconds of\n"
+    "                    program time\n"
+    "  --events FILE     feed the scripted input of FILE (see the README)\n"
+    "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
     "  --watch           run headless, and run the program again each time its\n"
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
@@ -57,6 +72,14 @@ const char usage[] =
 int bad_usage(const char *why, const char *what) {
   std::fprintf(stderr, "orvanta: %s%s\n%s", why, what ? what : "", usage);
   return 2;
+}
+
+// Seconds (a decimal number) as milliseconds, or -1 when not one.
+long long timeout_ms(const char *text) {
+  char *end;
+  double s = std::strtod(text, &end);
+  if (end == text || *end || !(s >= 0) || s > 4e6) return -1;
+  return static_cast<long long>(s * 1000 + 0.5);
 }
 
 // Returns -1 to go on, else the exit code.
@@ -76,14 +99,32 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
     else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
-    else if (!std::strcmp(a, "--settings")) {
+    else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = true;
+    else if (!std::strcmp(a, "--timeout")) {
+      if (++i == argc) return bad_usage("--timeout needs a number of seconds", nullptr);
+      if (timeout_ms(argv[i]) < 0) return bad_usage("bad number of seconds: ", argv[i]);
+      o.timeout = argv[i];
+    } else if (!std::strcmp(a, "--events")) {
+      if (++i == argc) return bad_usage("--events needs a file name", nullptr);
+      o.events = argv[i];
+    } else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
+    } else if (!std::strcmp(a, "--frames")) {
+      if (++i == argc) return bad_usage("--frames needs a directory", nullptr);
+      o.frames = argv[i];
     } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
   }
   if (!o.file) return bad_usage("no program file given", nullptr);
+  if (o.events && !o.check) {
+    std::string why;
+    if (!script_load(o.events, &why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+  }
   return -1;
 }
 
@@ -129,7 +170,11 @@ int main(int argc, char **argv) {
 
   static headless_host h;
   h.show_status_texts = o.status;
+  if (o.events) h.script = script_feed;
   host_install(&h);
+  host_tick();   // program time starts with the player
+  if (o.virtual_time) clock_make_virtual();
+  if (o.timeout) clock_set_timeout(static_cast<uint32_t>(timeout_ms(o.timeout)), o.timeout);
   palette_init();
   wdraw_init();
   wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
@@ -142,6 +187,7 @@ int main(int argc, char **argv) {
     diagnostic_file = o.file;
     app_exit(check_program(o.file));
   }
+  if (o.frames && !frames_to(o.frames)) app_exit(2);
 
   print_globals_wanted = print_globals_each_run = o.print_globals;
   exit_hook = dump_globals;
@@ -156,6 +202,7 @@ int main(int argc, char **argv) {
   }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
-  bool failed = opened != 0 || (run_state & RS_ERROR);
+  // Closing the window stops the program through the error bit; that is no error.
+  bool failed = opened != 0 || ((run_state & RS_ERROR) && !(run_state & RS_QUIT));
   app_exit(failed ? 2 : 0);
 }

@@ -24,7 +24,9 @@ TEST(Player, MissingFileIsReportedWithExitTwo) {
 
 TEST(Player, UsageErrorsExitTwo) {
   for (auto args : std::vector<std::vector<std::string>>{
-           {"--headless"}, {"--bogus", "a.oxa"}, {"--settings"}, {"a.oxa", "b.oxa"}}) {
+           {"--headless"}, {"--bogus", "a.oxa"}, {"--settings"}, {"a.oxa", "b.oxa"},
+           {"--timeout"}, {"--timeout", "-1", "a.oxa"}, {"--timeout", "2s", "a.oxa"},
+           {"--events"}}) {
     run_result r = run_player(args, "/tmp");
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_NE(r.err.find("usage: orvanta"), std::string::npos) << args[0];

@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "driver/nested.h"
 #include "builtins/builtins.h"
+#include "graphics/render.h"
 #include "base/tempfile.h"
 #include "http_server.h"
 #include "net/url.h"
@@ -70,9 +71,11 @@ TEST_F(Nested, RunsTheProgramAndResumesTheCommandLineCaller) {
   EXPECT_EQ(run_nested(u.c_str()), 0);
   EXPECT_EQ(current_sim, caller);
   EXPECT_STREQ(get_program_file(), caller_file.path.c_str());
+  // The caller's picture comes back as a new frame.
   std::vector<std::string> want = {"Parsing vesk-file", "Starting simulation",
-                                   "Simulation is done", "Continuing simulation"};
-  auto at = rec.statuses.end() - 4;
+                                   "Simulation is done", "Continuing simulation",
+                                   "Frame " + std::to_string(frame_counter - 1)};
+  auto at = rec.statuses.end() - 5;
   EXPECT_EQ(std::vector<std::string>(at, rec.statuses.end()), want);
   // No 4331: the caller has no URL and gets back its base (none).
   EXPECT_TRUE(rec.boxes.empty());

@@ -6,6 +6,7 @@ Each NAME.oxa has a NAME.expect beside it:
     args: --print-globals          (the default; options for the player)
     exit: 0                        (the default)
     timeout: 20                    (seconds, the default)
+    frames: yes                    (golden frames, below)
     stdout:
     a = 1
     stderr:
@@ -14,10 +15,75 @@ Each NAME.oxa has a NAME.expect beside it:
 The one-line keys come first; a block runs to the next block or the end.
 An absent block is not checked.
 The player runs in the programs folder with the bare file name.
+
+With "frames: yes" the player also gets --frames into a fresh directory,
+and the frames it writes must be those of NAME.frames/ beside the program:
+the same file names, and pixel for pixel the same pictures. With
+ORVANTA_UPDATE_FRAMES=1 in the environment the frames written become the
+new golden ones (look at them before committing).
 """
 import os
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
+import zlib
+
+
+def png_pixels(path):
+    """Width, height and the unfiltered rows of an 8-bit RGB PNG."""
+    data = open(path, "rb").read()
+    i, idat, w, h = 8, b"", 0, 0
+    while i < len(data):
+        n, kind = struct.unpack(">I4s", data[i:i + 8])
+        body = data[i + 8:i + 8 + n]
+        i += 12 + n
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+    raw, stride, rows, prev, p = zlib.decompress(idat), w * 3, [], bytearray(w * 3), 0
+    for _ in range(h):
+        f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
+        p += 1 + stride
+        for x in range(stride):
+            a = line[x - 3] if x >= 3 else 0
+            b = prev[x]
+            c = prev[x - 3] if x >= 3 else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                q = a + b - c
+                pa, pb, pc = abs(q - a), abs(q - b), abs(q - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return w, h, rows
+
+
+def compare_frames(got_dir, golden_dir):
+    """A list of differences between the frames written and the golden ones."""
+    got = sorted(os.listdir(got_dir))
+    want = sorted(os.listdir(golden_dir)) if os.path.isdir(golden_dir) else []
+    if got != want:
+        return [f"frames {got}, expected {want}"]
+    problems = []
+    for name in got:
+        a, b = png_pixels(os.path.join(got_dir, name)), png_pixels(os.path.join(golden_dir, name))
+        if a[:2] != b[:2]:
+            problems.append(f"{name}: size {a[:2]}, expected {b[:2]}")
+            continue
+        for y, (ra, rb) in enumerate(zip(a[2], b[2])):
+            if ra != rb:
+                x = next(k for k in range(len(ra)) if ra[k] != rb[k]) // 3
+                problems.append(f"{name}: first difference at ({x}, {y})")
+                break
+    return problems
 
 def parse_expect(path):
     exp = {"args": "--print-globals", "exit": "0", "timeout": "20"}
@@ -29,7 +95,7 @@ def parse_expect(path):
                 exp[block] = []
             elif block:
                 exp[block].append(line)
-            elif line.startswith(("args:", "exit:", "timeout:")):
+            elif line.startswith(("args:", "exit:", "timeout:", "frames:")):
                 key, _, value = line.partition(":")
                 exp[key] = value.strip()
             elif line.strip() and not line.startswith("#"):
@@ -54,13 +120,19 @@ def main():
         if not os.path.exists(expect_path):
             continue
         exp = parse_expect(expect_path)
-        cmd = [player, "--headless"] + exp["args"].split() + [name + ".oxa"]
+        cmd = [player, "--headless"] + exp["args"].split()
+        frames = tempfile.mkdtemp(prefix="frames-") if exp.get("frames") == "yes" else None
+        if frames:
+            cmd += ["--frames", frames]
+        cmd.append(name + ".oxa")
         try:
             r = subprocess.run(cmd, cwd=folder, capture_output=True,
                                timeout=float(exp["timeout"]), stdin=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:
             print(f"FAIL {name}: timed out")
             failed += 1
+            if frames:
+                shutil.rmtree(frames)
             continue
         out = r.stdout.decode("utf-8", "replace")
         err = r.stderr.decode("utf-8", "replace")
@@ -70,6 +142,13 @@ def main():
         for block, got in (("stdout", out), ("stderr", err)):
             if block in exp and got != exp[block]:
                 problems.append(f"{block} differs:\n--- expected\n{exp[block]}--- got\n{got}---")
+        if frames:
+            golden = os.path.join(folder, name + ".frames")
+            if os.environ.get("ORVANTA_UPDATE_FRAMES") == "1":
+                shutil.rmtree(golden, ignore_errors=True)
+                shutil.copytree(frames, golden)
+            problems += compare_frames(frames, golden)
+            shutil.rmtree(frames)
         if problems:
             failed += 1
             print(f"FAIL {name}: " + "\n".join(problems))

@@ -24,17 +24,44 @@ void headless_host::location(const char *url) {
   if (show_status_texts) line("location", url);
 }
 
+uint32_t headless_host::tick() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
 void headless_host::pump() {
+  if (script) script(host_tick());
   if (!watch) return;
   if (watch->saved(tick())) pending = true;
   if (pending && on_save()) pending = false;
 }
 
-// Only a save can arrive; without a watched file sleep a little so that
-// waiting loops do not spin.
+// Sleeps are short so that background transfers keep progressing.
+enum { NAP_MS = 10 };
+
+static void nap_until(uint32_t until) {
+  int32_t left = static_cast<int32_t>(until - host_tick());
+  if (left > NAP_MS) left = NAP_MS;
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
+void headless_host::wait_until(uint32_t until) {
+  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
+  nap_until(next != SCRIPT_END && static_cast<int32_t>(next - until) < 0 ? next : until);
+}
+
 void headless_host::wait_message() {
-  if (watch) watch->wait(10);
-  else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
+  if (next == SCRIPT_END) {
+    if (watch) watch->wait(NAP_MS);
+    else window_closed();
+    return;
+  }
+  if (clock_is_virtual()) clock_advance(next);
+  else nap_until(next);
+  script(host_tick());
 }
 
 bool headless_host::watch_file(const char *path, bool (*saved)()) {
@@ -43,11 +70,4 @@ bool headless_host::watch_file(const char *path, bool (*saved)()) {
   pending = false;
   if (!watch->ok()) watch.reset();
   return watch != nullptr;
-}
-
-uint32_t headless_host::tick() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now() - start).count());
 }

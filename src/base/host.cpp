@@ -28,7 +28,54 @@ void show_location(const char *url) {
   if (current) current->location(url ? url : "");
 }
 
-uint32_t host_tick() { return current ? current->tick() : 0; }
+static bool virtual_clock;
+static uint32_t virtual_now, virtual_statements;
+static bool timeout_armed;
+static uint32_t timeout_at;
+static const char *timeout_shown;
+
+// Tick comparisons that survive the wrap of the 32-bit counter.
+static bool reached(uint32_t now, uint32_t until) {
+  return static_cast<int32_t>(now - until) >= 0;
+}
+
+uint32_t host_tick() {
+  if (virtual_clock) return virtual_now;
+  return current ? current->tick() : 0;
+}
+
+void clock_make_virtual() { virtual_clock = true; }
+bool clock_is_virtual() { return virtual_clock; }
+
+void window_closed() { run_state |= RS_QUIT | RS_ERROR; }
+
+static void fire_timeout() {
+  timeout_armed = false;
+  std::fprintf(stderr, "timeout: %s s of program time\n", timeout_shown);
+  std::fflush(stderr);
+  window_closed();
+}
+
+void clock_set_timeout(uint32_t ms, const char *shown) {
+  timeout_armed = true;
+  timeout_at = ms;
+  timeout_shown = shown;
+}
+
+static void check_timeout() {
+  if (timeout_armed && reached(host_tick(), timeout_at)) fire_timeout();
+}
+
+// The virtual clock never passes the deadline without the timeout firing.
+void clock_advance(uint32_t until) {
+  if (!virtual_clock || reached(virtual_now, until)) return;
+  if (timeout_armed && reached(until, timeout_at)) {
+    virtual_now = timeout_at;
+    fire_timeout();
+    return;
+  }
+  virtual_now = until;
+}
 
 static void check_signal() {
   if (pending_signal) app_exit(pending_signal);
@@ -55,13 +102,43 @@ static void dispatch() {
 
 void pump_now() {
   check_signal();
+  check_timeout();
   dispatch();
+}
+
+void host_wait_until(uint32_t until) {
+  if (!current && !virtual_clock) return;   // no clock would ever move
+  for (;;) {
+    check_timeout();
+    uint32_t now = host_tick();
+    if (reached(now, until) || (run_state & RS_QUIT)) return;
+    uint32_t bound = timeout_armed && reached(until, timeout_at) ? timeout_at : until;
+    if (virtual_clock) clock_advance(bound);
+    else if (current) current->wait_until(bound);
+    pump_now();
+  }
+}
+
+void host_wait_message() {
+  check_timeout();
+  if (run_state & RS_QUIT) return;
+  if (current) current->wait_message();
+  else window_closed();   // no host: nothing can ever arrive
+  pump_now();
 }
 
 void pump_slow() {
   static uint32_t last;
   pump_countdown = PUMP_PERIOD;
   check_signal();
+  if (virtual_clock) {
+    virtual_statements += PUMP_PERIOD;
+    if (virtual_statements >= VIRTUAL_STATEMENTS) {
+      virtual_statements -= VIRTUAL_STATEMENTS;
+      clock_advance(virtual_now + 1);
+    }
+  }
+  check_timeout();
   uint32_t now = host_tick();
   if (now - last < PUMP_MS) return;
   last = now;

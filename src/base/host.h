@@ -26,6 +26,9 @@ struct host {
   virtual void location(const char *url) = 0;
   virtual void pump() = 0;              // dispatch what is pending, never block
   virtual void wait_message() = 0;      // block until one message arrived
+  // Block until a message arrived or the tick reached `until`, whichever is
+  // first; returning early is allowed (the caller loops).
+  virtual void wait_until(uint32_t until) { (void)until; pump(); }
   virtual uint32_t tick() = 0;          // milliseconds, monotonic
   virtual time_t calendar() { return ::time(nullptr); }
   virtual void pointer(int *x, int *y) { *x = *y = 0; }
@@ -50,7 +53,27 @@ host *the_host();
 void host_message_box(const char *caption, const char *text);
 void show_status(const char *text);
 void show_location(const char *url);
+
+// Program time in milliseconds: the host's tick, or under virtual time a
+// clock that starts at 0 and moves only when the program waits, and by 1 ms
+// every VIRTUAL_STATEMENTS statements so that a loop polling it still ends.
+enum { VIRTUAL_STATEMENTS = 100000 };
 uint32_t host_tick();
+void clock_make_virtual();            // before the program starts
+bool clock_is_virtual();
+void clock_advance(uint32_t until);   // virtual time: the tick becomes at least `until`
+// After `ms` of program time the run stops as when the window is closed;
+// standard error gets "timeout: SHOWN s of program time".
+void clock_set_timeout(uint32_t ms, const char *shown);
+
+// Waits until the tick reaches `until`, dispatching messages and blocking in
+// the host between them; ends early only when the window is closed.
+void host_wait_until(uint32_t until);
+// Blocks in the host until one message arrived (or the run must stop).
+void host_wait_message();
+// The main window is gone: every loop ends and the program stops; this is
+// not a program error.
+void window_closed();
 
 // The executor's pump, run between two statements. Its fast path is the
 // executor counting `pump_countdown` down; at 0 it calls pump_slow, which

@@ -42,9 +42,8 @@ int32_t bi_startTime(expr_item *a) {
 }
 
 // Keeps the player responsive; a stop request takes effect afterwards.
-static void wait_ms(int64_t ms) {
-  uint32_t start = host_tick();
-  while (static_cast<int64_t>(host_tick() - start) < ms) pump_now();
+static void wait_ms(int32_t ms) {
+  if (ms > 0) host_wait_until(host_tick() + static_cast<uint32_t>(ms));
 }
 
 int32_t bi_wait(expr_item *a) {
@@ -59,11 +58,14 @@ int32_t bi_sync(expr_item *a) {
   args_done(a, 1, "sync");
   if (!current_sim) return 0;
   uint32_t stamp = static_cast<uint32_t>(current_sim->sync_time);
-  if (stamp) {
+  // A first sync at tick 0 (virtual time) still paces the next one.
+  if (current_sim->sync_set) {
     int64_t until = static_cast<int64_t>(stamp) + period;
-    while (static_cast<int64_t>(host_tick() / 10) < until) pump_now();
+    if (static_cast<int64_t>(host_tick() / 10) < until)
+      host_wait_until(static_cast<uint32_t>(until * 10));
   }
   current_sim->sync_time = now_hundredths();
+  current_sim->sync_set = 1;
   return current_sim->sync_time;
 }
 

@@ -61,8 +61,13 @@ BUILTIN_I(resetPalette) BUILTIN_I(setPaletteIndex) BUILTIN_I(textExtents)
 BUILTIN_I(load) BUILTIN_I(loadView) BUILTIN_I(saveView)
 BUILTIN_I(open) BUILTIN_I(write) BUILTIN_T(read) BUILTIN_I(getc) BUILTIN_I(putc)
 BUILTIN_I(save) BUILTIN_I(isLegalDir) BUILTIN_I(getDirectory) BUILTIN_I(changeDir)
+// input
+BUILTIN_I(waitOnInput) BUILTIN_I(input) BUILTIN_I(flushInput) BUILTIN_I(getchar)
+BUILTIN_I(mousePos) BUILTIN_I(setCursorPos)
 // nested programs
 BUILTIN_I(call) BUILTIN_I(setAnchor)
+// the picture
+BUILTIN_I(output) BUILTIN_I(resizeWindow) BUILTIN_I(getXPoint) BUILTIN_I(getYPoint)
 
 #undef BUILTIN_I
 #undef BUILTIN_F

@@ -16,7 +16,9 @@
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
+#include "graphics/patterns.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -26,33 +28,32 @@
 void (*run_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
+  damage_reset();
   sim_instance *s = alloc_zeroed<sim_instance>();
   s->kind = SCOPE_SIM;
   s->draw_buf = pixmap_create(width, height);
   s->back_buf = pixmap_create(width, height);
   s->default_color = default_color;
-  s->levels = alloc_zeroed<level>();
-  init_list(s->levels);
+  s->levels = level_list_new();
   list_push(current_sim, s);
   return s;
 }
 
 static void free_levels(sim_instance *s) {
-  list_free(s->levels, [](level *l) {
-    std::free(l->mask);
-    delete l;
-  });
+  level_list_free(s->levels);
   s->levels = nullptr;
 }
 
 void sim_dispose() {
   sim_instance *s = current_sim;
   if (!s) return;
-  free_levels(s);
+  // The live items leave their level nodes as they are freed with the
+  // program model, so the nodes go after it.
   image_release_owner(s);
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
+  free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);
   current_sim = s->next;
@@ -106,6 +107,8 @@ static void cleanup() {
   error_stream_remove();
   temp_dir_remove();
   image_free_default();
+  damage_free();
+  textures_free();
   font_shutdown();
 }
 

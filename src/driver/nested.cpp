@@ -6,14 +6,14 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "graphics/pixmap.h"
+#include "graphics/render.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "records/model.h"
 
 // The caller's picture goes to the screen again as one new frame.
 static void present_all(sim_instance *s) {
-  pixmap *p = s->draw_buf;
-  if (p && the_host()) the_host()->present(p, 0, 0, p->width, p->height);
+  if (pixmap *p = s->draw_buf) present_area(s, 0, 0, p->width, p->height);
 }
 
 int run_nested(const char *url) {

@@ -27,6 +27,8 @@ void run_on_save(void (*after_run)(int opened)) {
     while (current_sim) sim_dispose();
     idle_saved = false;
     while (!idle_saved) {
+      // Closing the window (a script, --timeout) ends the player.
+      if (run_state & RS_QUIT) app_exit(0);
       the_host()->wait_message();
       pump_now();
     }

@@ -7,7 +7,8 @@ bool watch_program_file();
 
 // Runs the program file, calls `after_run` with what run_program_file
 // returned and disposes of the instance, then waits for the next save and
-// does it again, until a signal ends the process through app_exit. A save
+// does it again, until a signal or closing the window ends the process
+// through app_exit. A save
 // while the program runs does what Reload does; while a program that it
 // called runs, the save waits for that program to return.
 [[noreturn]] void run_on_save(void (*after_run)(int opened));

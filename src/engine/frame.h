@@ -79,6 +79,9 @@ void frame_items_end(frame *f);     // marks, display update, lists released
 void frame_items_free(frame *f);    // a program released mid-run
 void object_bind_args(frame *f, act *use);
 op *aparam_bound(aparam *p);        // the expression bound to an expr parameter
+// A run-time reference to a point-list parameter: the pairs bound to it,
+// each made with `copy` (i_oper, or the optimizer's).
+op *point_list_use(op *o, aparam *p, op *(*copy)(op *));
 
 void frame_locals_free(frame *f);   // the sentinel and every local
 void frame_release(frame *f);       // mid-run release: nothing restored

@@ -143,6 +143,26 @@ void depth_leave() {
 
 static op *i_node(op *o);
 
+op *point_list_use(op *o, aparam *p, op *(*copy)(op *)) {
+  op *r = alloc_zeroed<op>();
+  r->type = DO_VINST;
+  r->line = o->line;
+  r->flag = K_APARAM;
+  point_list_ref *pl = alloc_zeroed<point_list_ref>();
+  int32_t n = 0;
+  for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next) n++;
+  pl->npoints = n;
+  pl->pairs = n ? static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *))) : nullptr;
+  int32_t i = 0;
+  for (auto *q = static_cast<point_item *>(p->bound); q && i < 2 * n; q = q->next) {
+    pl->pairs[i++] = q->x ? copy(q->x) : nullptr;
+    pl->pairs[i++] = q->y ? copy(q->y) : nullptr;
+  }
+  r->left.p = pl;
+  valtype(r);
+  return r;
+}
+
 op *i_oper(op *o) {
   if (!o) return nullptr;
   if (!depth_enter(o)) return not_reusable(), nullptr;
@@ -161,6 +181,7 @@ static op *i_node(op *o) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
+    if (p && p->kind == 4) return point_list_use(o, p, i_oper);
   }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
@@ -241,26 +262,17 @@ static op *i_node(op *o) {
   return r;
 }
 
-static point_item *copy_points(point_item *p) {
-  return list_copy(p, [](point_item *x) {
-    point_item *c = alloc_zeroed<point_item>();
-    c->x = i_oper(x->x);
-    c->y = i_oper(x->y);
-    return c;
-  });
-}
-
+// The run-time copy of an object use borrows the statement's values: the
+// use binds them to the declaration's attribute parameters, and the
+// optimizer and i_oper then read them as the parse-time trees they are.
 static obj_arg *copy_obj_arg(obj_arg *a) {
   obj_arg *c = alloc_zeroed<obj_arg>();
   c->kind = a->kind;
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
   c->from_param = a->from_param;
-  if (a->kind == AP_EXPR) c->value = i_oper(static_cast<op *>(a->value));
-  else if (a->from_param) c->value = a->value;   // the enclosing declaration's aparam
-  else if (a->kind == AP_POINTS) c->value = copy_points(static_cast<point_item *>(a->value));
-  // A translation stays with the declaration's statement; the graphics
-  // module binds it from there.
+  c->value = a->value;
+  c->borrowed = 1;
   return c;
 }
 

@@ -15,6 +15,7 @@
 #include "records/model.h"
 
 void register_dependency(vinst *v, nattr *a) {
+  v->all_queued = 0;
   watcher *w = alloc_zeroed<watcher>();
   w->attr = a;
   if (v->dependents) place_prev(v->dependents, w);
@@ -72,6 +73,10 @@ static op *optimize_var(op *o, nattr *a) {
 }
 
 static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call);
+
+// The attribute a point-list parameter's pairs are optimized for.
+static nattr *point_attr;
+static int *point_has_call;
 
 op *optimize(op *o, nattr *a, int *is_constant, int *has_call) {
   *is_constant = 0;
@@ -160,9 +165,17 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
       valtype(r);
       return r;
     }
+    if (p && p->kind == 4) {
+      point_attr = a;
+      point_has_call = has_call;
+      return point_list_use(o, p, [](op *x) {
+        int k = 0;
+        return optimize(x, point_attr, &k, point_has_call);
+      });
+    }
     op *r = alloc_zeroed<op>();
     *r = *o;
-    r->left.p = nullptr;   // point lists: the graphics module binds them
+    r->left.p = nullptr;   // a translation: the graphics module binds it
     return r;
   }
   }

@@ -125,8 +125,21 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
   return v;
 }
 
+// The attributes that still read a variable being freed forget it.
+static void watchers_drop(vinst *v) {
+  for (watcher *w = v->dependents; w;) {
+    watcher *n = w->next;
+    for (dependency *d = w->attr ? w->attr->depends : nullptr; d; d = d->next)
+      if (d->watcher == w) d->watcher = d->var = nullptr;
+    delete w;
+    w = n;
+  }
+  v->dependents = nullptr;
+}
+
 void vinst_free(vinst *v) {
   if (!v) return;
+  if (v->dependents) watchers_drop(v);
   uint8_t type = v->decl ? v->decl->type : 0;
   if (type == VT_TEXT) std::free(v->value.t);
   else if (type == TYPE_TEXT_ARRAY && v->value.p) {
@@ -159,6 +172,10 @@ int32_t element_offset(vinst *v, expr_item *index) {
 }
 
 void mark_dependents(vinst *v) {
+  // The newest dependent is looked at too: a queue emptied by other means
+  // than the attribute phase leaves the flag behind.
+  if (!v->dependents || (v->all_queued && v->dependents->attr->listid == LISTID_ON)) return;
+  v->all_queued = 1;
   sim_instance *s = current_sim;
   for (watcher *w = v->dependents; w; w = w->next) {
     nattr *a = w->attr;

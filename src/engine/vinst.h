@@ -22,6 +22,10 @@ struct watcher {
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
+  // Set once every dependent is queued, so that the stores that follow in
+  // the same frame skip the walk; cleared when one of them leaves the queue
+  // or a new one is registered.
+  uint8_t all_queued;
   // A text scalar that strcat has grown: its length, and the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;

@@ -162,14 +162,17 @@ static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int
                      bool plain) {
   raster_dc *dc = begin(t, g, pie, plain);
   if (!dc) return;
+  // The rasteriser runs counter-clockwise from the first radial point to the
+  // second, so the first is where the covered angles begin: s for a positive
+  // extent, s + e for a negative one.
   int64_t s = a1, e = a2;
   int x1, y1, x2, y2;
   if (e > 0) {
-    radial(x, y, w, h, s + e, &x1, &y1);
-    radial(x, y, w, h, s, &x2, &y2);
-  } else {
     radial(x, y, w, h, s, &x1, &y1);
     radial(x, y, w, h, s + e, &x2, &y2);
+  } else {
+    radial(x, y, w, h, s + e, &x1, &y1);
+    radial(x, y, w, h, s, &x2, &y2);
   }
   int r = sat(int64_t(x) + w), b = sat(int64_t(y) + h);
   if (pie) r_pie(dc, x, y, r, b, x1, y1, x2, y2);

@@ -16,7 +16,7 @@ struct pending_ref;
 struct action;
 struct frame;
 struct nattr;
-struct level;
+struct level_node;
 struct pixmap;
 struct input_event;
 struct builtin_entry;
@@ -46,16 +46,17 @@ struct scope {
 struct sim_instance {
   SCOPE_PREFIX(sim_instance)
   char *file_name;
-  level *levels;
+  level_node *levels;
   pixmap *back_buf, *draw_buf;
   int32_t default_color;
   int32_t start_time;
   int32_t sync_time;
+  uint8_t sync_set;         // a sync has set sync_time
   frame *call_frame, *frame_top, *return_frame;
   fdecl *functions;
   odecl *objects;
   pending_ref *pending;
-  nattr *watched_attrs;
+  nattr *watched_attrs, *watched_last;
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
@@ -85,6 +86,10 @@ struct aparam {
   uint8_t listid;
   uint8_t kind;  // AP_*
   char *name;
+  // What the running object use bound: an expression (op), the first
+  // point_item or the first translation_entry of the use's statement.
+  void *bound;
+  int32_t bound_npoints;
 };
 
 struct init_item {

@@ -9,7 +9,7 @@
 #include "records/op.h"
 
 struct frame;
-struct level;
+struct level_node;
 struct region;
 struct action;
 struct aparam;
@@ -53,6 +53,13 @@ struct dependency {
 struct point_item;
 struct translation_entry;
 
+// What a point-list attribute parameter reference holds in a run-time tree:
+// the bound pairs, instantiated.
+struct point_list_ref {
+  int32_t npoints;
+  op **pairs;           // x0, y0, x1, y1, ...
+};
+
 // The attribute record. `code` is the attribute token's code.
 struct nattr {
   nattr *prev, *next;   // watched_attrs or changed_attrs
@@ -61,6 +68,7 @@ struct nattr {
   uint8_t evaluated;
   uint8_t code;
   uint8_t from_param;   // points or translation taken from an aparam
+  uint8_t watched;      // queued on watched_attrs (has a call), not changed_attrs
   union {
     struct typwin *typwin;
     struct gobject *gobject;
@@ -76,7 +84,7 @@ struct nattr {
   } value;
   union {
     int32_t i;
-    struct level *level;
+    struct level_node *level;
     const void *dash;     // dash_table entry
     const void *texture;  // texture_table entry
     void *image;
@@ -112,7 +120,7 @@ struct typwin {
   nattr *active, *savebackground, *level;
   gobject *objects;        // second link set
   inputarea *inputareas;   // first link set in declarations
-  struct level *levels;    // live only
+  struct level_node *levels;  // live only: the window's own level list
 };
 
 struct gobject {
@@ -203,6 +211,7 @@ struct obj_arg {
   char *name;
   void *value;          // op, first point_item, first translation_entry or aparam
   int32_t npoints;
+  uint8_t borrowed;     // run-time copies share the statement's value
 };
 
 // Declarations (is_decl 1), allocated zeroed.

@@ -27,7 +27,8 @@ void init_list_free(init_item *it) {
 
 static void obj_args_free(obj_arg *a) {
   list_free(a, [](obj_arg *x) {
-    if (x->kind == AP_EXPR) op_free(static_cast<op *>(x->value));
+    if (x->borrowed) {
+    } else if (x->kind == AP_EXPR) op_free(static_cast<op *>(x->value));
     else if (!x->from_param) parsed_value_free(x->kind == AP_TRANSLATION ? ATTR_TRANSLATION : ATTR_POINTS, 0, x->value);
     std::free(x->name);
     delete x;
@@ -54,6 +55,12 @@ void op_free(op *o) {
       delete r;
     } else if (is_call_flag(f)) act_free(static_cast<act *>(o->left.p));
     else if (is_oper_flag(f)) left = o->left.o;
+    else if (f == K_APARAM && o->type == DO_VINST && o->left.p) {
+      auto *pl = static_cast<point_list_ref *>(o->left.p);
+      for (int32_t i = 0; i < 2 * pl->npoints; i++) op_free(pl->pairs[i]);
+      std::free(pl->pairs);
+      delete pl;
+    }
     op_free(o->right);
     delete o;
     o = left;

@@ -11,6 +11,9 @@
 #include "engine/engine.h"
 #include "engine/executor.h"
 #include "engine/vinst.h"
+#include "graphics/image.h"
+#include "graphics/palette.h"
+#include "graphics/wdraw.h"
 #include "records/model.h"
 #include "parser/parser.h"
 
@@ -35,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vinst_max_bytes = size_t(16) << 20;
     vinst_too_big = array_too_big;
     call_stack_limit = size_t(1) << 20;
+    // The picture: what the player sets up before a program runs. Buffers
+    // (resizeWindow) and pictures are held small.
+    palette_init();
+    wdraw_init();
+    wdraw_resize(640, 400);
+    image_max_side = 2048;
+    image_max_pixels = 1 << 20;
   }
   if (size > 4096 || ends_process(data, size)) return 0;
   std::string text(reinterpret_cast<const char *>(data), size);

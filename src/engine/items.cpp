@@ -1,0 +1,689 @@
+// Live graphic items: instantiation from declarations, attribute queues,
+// evaluation with redraw marks, level moves, object-use bindings, freeing.
+#include "engine/items.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/memory.h"
+#include "base/messages.h"
+#include "engine/eval.h"
+#include "engine/frame.h"
+#include "base/list.h"
+#include "engine/optimizer.h"
+#include "records/release.h"
+#include "engine/vinst.h"
+#include "graphics/image.h"
+#include "graphics/level.h"
+#include "records/objects.h"
+#include "graphics/patterns.h"
+#include "graphics/region.h"
+#include "graphics/render.h"
+#include "graphics/text.h"
+#include "parser/lexer.h"
+#include "records/model.h"
+
+// Queues.
+
+static void queue_append(nattr *a) {
+  sim_instance *s = current_sim;
+  nattr **head = a->watched ? &s->watched_attrs : &s->changed_attrs;
+  nattr **tail = a->watched ? &s->watched_last : &s->changed_last;
+  if (!*head) {
+    init_list(a);
+    *head = a;
+  } else {
+    place_next(*tail, a);
+  }
+  *tail = a;
+}
+
+static void queue_remove(nattr *a) {
+  if (a->listid != LISTID_ON) return;
+  if (sim_instance *s = current_sim) {
+    nattr **head = a->watched ? &s->watched_attrs : &s->changed_attrs;
+    nattr **tail = a->watched ? &s->watched_last : &s->changed_last;
+    if (*head == a) *head = a->next;
+    if (*tail == a) *tail = a->prev;
+  }
+  remove_at(a);
+}
+
+// Instantiation.
+
+static uint8_t owner_kind_of(const void *owner, uint8_t kind) {
+  (void)owner;
+  return kind == KIND_WINDOW ? OWNER_WINDOW : kind == KIND_INPUTAREA ? OWNER_INPUTAREA : OWNER_GOBJECT;
+}
+
+static translation_entry *live_translation(translation_entry *decl, frame *f) {
+  return list_copy(decl, [f](translation_entry *e) {
+    translation_entry *c = alloc_zeroed<translation_entry>();
+    c->events = e->events;
+    c->body = copy_actions(e->body, f);
+    return c;
+  });
+}
+
+static void live_translation_free(translation_entry *t) {
+  list_free(t, [](translation_entry *e) {
+    action_list_free(e->body, 0);
+    delete e;
+  });
+}
+
+static op *opt(op *o, nattr *a, bool *constant, int *has_call) {
+  if (!o) return nullptr;
+  int k = 0;
+  op *r = optimize(o, a, &k, has_call);
+  if (!k) *constant = false;
+  return r;
+}
+
+// The pairs of the points: the declaration's, or those an object use bound.
+static void points_instantiate(nattr *d, nattr *a, uint8_t kind, frame *f, bool *constant,
+                               int *has_call) {
+  int32_t declared = *owner_npoints(a);   // copied from the declaration
+  point_item *bound = nullptr;
+  if (d->from_param) {
+    aparam *p = d->expr.param;
+    bound = p ? static_cast<point_item *>(p->bound) : nullptr;
+    declared = p ? p->bound_npoints : 0;
+  }
+  int32_t n = std::max<int32_t>(declared, min_points(kind));
+  *owner_npoints(a) = n;
+  a->expr.pairs = static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *)));
+  if (d->from_param) {
+    int32_t i = 0;
+    for (point_item *p = bound; p && i < n; p = p->next, i++) {
+      a->expr.pairs[2 * i] = opt(p->x, a, constant, has_call);
+      a->expr.pairs[2 * i + 1] = opt(p->y, a, constant, has_call);
+    }
+  } else {
+    for (int32_t i = 0; i < 2 * declared && d->expr.pairs; i++)
+      a->expr.pairs[i] = opt(d->expr.pairs[i], a, constant, has_call);
+  }
+  a->value.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
+  a->applied.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
+  (void)f;
+}
+
+// One live attribute; clears *all_constant when its expression is not
+// constant.
+static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bool *all_constant) {
+  if (!d) return nullptr;
+  if (d->owner_kind > OWNER_INPUTAREA) {
+    report(MSG_ERROR, msg(4256, int(d->owner_kind)));
+    return nullptr;
+  }
+  nattr *a = alloc_zeroed<nattr>();
+  a->owner_kind = owner_kind_of(owner, kind);
+  a->parent.p = owner;
+  a->code = d->code;
+  bool constant = true;
+  int has_call = 0;
+  switch (d->code) {
+    case TOK_ACTIVE: case TOK_COLOR: case TOK_DECIMALS: case TOK_ENDANGLE: case TOK_FILL:
+    case TOK_LINEWIDTH: case TOK_SAVEBG: case TOK_STARTANGLE: case TOK_DASHES: case TOK_LEVEL:
+    case TOK_OUTINT: case TOK_TEXTURE: case TOK_OUTFLOAT:
+      a->expr.o = opt(d->expr.o, a, &constant, &has_call);
+      a->value = d->value;
+      a->applied.i = d->applied.i;
+      if (d->code == TOK_DASHES) a->applied.dash = dash_for(0);
+      if (d->code == TOK_TEXTURE) a->applied.texture = nullptr;
+      if (d->code == TOK_LEVEL) a->applied.level = nullptr;
+      break;
+    case TOK_FONT: case TOK_OUTTEXT: case TOK_IMAGE:
+      a->expr.o = opt(d->expr.o, a, &constant, &has_call);
+      a->value.t = xstrdup(d->value.t ? d->value.t : "");
+      if (d->code == TOK_IMAGE) {
+        image_init();
+        a->applied.image = default_picture;
+        picture_hold(default_picture);
+      }
+      break;
+    case TOK_POINTS:
+      a->from_param = 0;
+      points_instantiate(d, a, kind, f, &constant, &has_call);
+      break;
+    case TOK_TRANSLATION: {
+      translation_entry *t = d->expr.tr;
+      if (d->from_param) t = d->expr.param ? static_cast<translation_entry *>(d->expr.param->bound) : nullptr;
+      a->expr.tr = live_translation(t, f);
+      a->evaluated = 1;
+      return a;   // complete; never queued
+    }
+    default:
+      report(MSG_ERROR, msg(4256, int(d->code)));
+      break;
+  }
+  // The text attributes of a textobj own its layout.
+  if (d->code == TOK_OUTTEXT || d->code == TOK_OUTINT || d->code == TOK_OUTFLOAT)
+    a->applied.layout = layout_create();
+  if (!constant) *all_constant = false;
+  a->watched = has_call ? 1 : 0;
+  queue_append(a);
+  return a;
+}
+
+gobject *object_instantiate(frame *f, gobject *d, typwin *parent) {
+  gobject *g = alloc_zeroed<gobject>();
+  g->kind = d->kind;
+  g->spare = d->spare;
+  g->npoints = d->npoints;
+  g->frame = f;
+  g->window = parent;
+  bool c = true;
+  uint8_t k = uint8_t(d->kind);
+  for (nattr *gobject::*m : {&gobject::active, &gobject::savebackground, &gobject::level,
+                             &gobject::color, &gobject::dashes, &gobject::linewidth,
+                             &gobject::fill, &gobject::image, &gobject::texture,
+                             &gobject::startangle, &gobject::endangle, &gobject::points,
+                             &gobject::font, &gobject::decimals, &gobject::outint,
+                             &gobject::outfloat, &gobject::outtext})
+    g->*m = attr_instantiate(d->*m, g, k, f, &c);
+  g->is_static = c;
+  if (!parent) {
+    if (f && f->up) g->is_static = 0;
+    if (current_sim->first_output_done) g->is_static = 0;
+    if (f) {
+      if (f->frame_gobjects) place_prev2(f->frame_gobjects, g);
+      else init_list2(g);
+      f->frame_gobjects = g;
+    }
+  }
+  return g;
+}
+
+inputarea *inputarea_instantiate(frame *f, inputarea *d, typwin *parent) {
+  inputarea *ia = alloc_zeroed<inputarea>();
+  ia->kind = d->kind;
+  ia->spare = d->spare;
+  ia->npoints = d->npoints;
+  ia->frame = f;
+  ia->window = parent;
+  bool c = true;
+  uint8_t k = KIND_INPUTAREA;
+  ia->points = attr_instantiate(d->points, ia, k, f, &c);
+  ia->level = attr_instantiate(d->level, ia, k, f, &c);
+  ia->active = attr_instantiate(d->active, ia, k, f, &c);
+  ia->translation = attr_instantiate(d->translation, ia, k, f, &c);
+  inputarea **head = parent ? &parent->inputareas : (f ? &f->frame_inputareas : nullptr);
+  if (head) {
+    if (*head) place_prev2(*head, ia);
+    else init_list2(ia);
+    *head = ia;
+  }
+  return ia;
+}
+
+typwin *window_instantiate(frame *f, typwin *d) {
+  typwin *w = alloc_zeroed<typwin>();
+  w->kind = d->kind;
+  w->spare = d->spare;
+  w->npoints = d->npoints;
+  w->frame = f;
+  bool c = true;
+  uint8_t k = KIND_WINDOW;
+  w->points = attr_instantiate(d->points, w, k, f, &c);
+  w->active = attr_instantiate(d->active, w, k, f, &c);
+  w->savebackground = attr_instantiate(d->savebackground, w, k, f, &c);
+  w->level = attr_instantiate(d->level, w, k, f, &c);
+  w->levels = level_list_new();
+  for (gobject *od = d->objects; od; od = od->next2) {
+    gobject *g = object_instantiate(f, od, w);
+    if (w->objects) place_prev2(w->objects, g);
+    else init_list2(g);
+    w->objects = g;
+    if (!g->is_static) c = false;
+  }
+  for (inputarea *id = d->inputareas; id; id = id->next) inputarea_instantiate(f, id, w);
+  w->is_static = c && !(f && f->up) && !current_sim->first_output_done;
+  if (f) {
+    if (f->frame_windows) place_prev2(f->frame_windows, w);
+    else init_list2(w);
+    f->frame_windows = w;
+  }
+  return w;
+}
+
+void item_create(action *a, frame *call_frame) {
+  if (!current_sim) return;
+  if (a->window) window_instantiate(call_frame, a->window);
+  else if (a->gobject) object_instantiate(call_frame, a->gobject, nullptr);
+  else if (a->inputarea) inputarea_instantiate(call_frame, a->inputarea, nullptr);
+}
+
+// Evaluation.
+
+void mark_window(typwin *w, int k) {
+  if (w->status < k) w->status = k;
+}
+
+void mark_gobject(gobject *g, int k) {
+  if (g->status < k) g->status = int8_t(k);
+}
+
+static int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
+
+// Marks (a, b): the object itself by its savebackground, or its window.
+static void mark_object(gobject *g, int with_sb, int without_sb) {
+  if (g->window) {
+    mark_window(g->window, applied_or(g->window->savebackground, 1) ? 2 : 1);
+  } else {
+    mark_gobject(g, applied_or(g->savebackground, 1) ? with_sb : without_sb);
+  }
+}
+
+static int32_t int_of(op *o) { return o ? calculate(o) : 0; }
+
+// Integer evaluation: true when the value changed; `skip` when it did not,
+// the record has an expression and was evaluated before.
+static bool eval_int(nattr *a, bool *skip) {
+  bool changed = false;
+  if (a->expr.o) {
+    int32_t v = calculate(a->expr.o);
+    changed = v != a->value.i;
+    a->value.i = v;
+  }
+  *skip = !changed && a->expr.o && a->evaluated;
+  return changed;
+}
+
+static bool eval_text(nattr *a, bool *skip) {
+  bool changed = false;
+  if (a->expr.o) {
+    char *t = t_calc_dup(a->expr.o);
+    if (!t) t = xstrdup("");
+    if (!a->value.t || std::strcmp(t, a->value.t)) {
+      std::free(a->value.t);
+      a->value.t = t;
+      changed = true;
+    } else {
+      std::free(t);
+    }
+  }
+  *skip = !changed && a->expr.o && a->evaluated;
+  return changed;
+}
+
+// Evaluates the points with expressions into `value` and copies what moved
+// into `applied`; true when something moved.
+static bool eval_points(nattr *a) {
+  int32_t n = *owner_npoints(a);
+  bool changed = false;
+  for (int32_t i = 0; i < n; i++) {
+    if (a->expr.pairs && a->expr.pairs[2 * i]) {
+      a->value.points[2 * i] = int_of(a->expr.pairs[2 * i]);
+      a->value.points[2 * i + 1] = int_of(a->expr.pairs[2 * i + 1]);
+    }
+    for (int j = 0; j < 2; j++)
+      if (a->applied.points[2 * i + j] != a->value.points[2 * i + j]) {
+        a->applied.points[2 * i + j] = a->value.points[2 * i + j];
+        changed = true;
+      }
+  }
+  return changed;
+}
+
+static nattr *text_attr(gobject *g) {
+  return g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
+}
+
+static void image_apply(nattr *a) {
+  picture_drop(static_cast<picture *>(a->applied.image));
+  picture *p = image_get(a->value.t ? a->value.t : "");
+  picture_hold(p);
+  a->applied.image = p;
+}
+
+// Moves an item to the node of its level value in `list`.
+template <class T> static void level_move(level_node **list, T *item, nattr *a) {
+  if (item->listid == LISTID_ON) level_remove_member(list, item);
+  level_node *n = level_find_or_add(list, a->value.i);
+  a->applied.level = n;
+  if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
+  level_add(n, item);
+}
+
+static level_node **levels_of(typwin *w) { return w ? &w->levels : &current_sim->levels; }
+
+void attr_evaluate_gobject(nattr *a) {
+  gobject *g = a->parent.gobject;
+  bool skip = false;
+  switch (a->code) {
+    case TOK_ACTIVE: case TOK_ENDANGLE: case TOK_FILL: case TOK_LINEWIDTH: case TOK_STARTANGLE:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 4, 3);
+      a->applied.i = a->value.i;
+      break;
+    case TOK_COLOR:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 1, 1);
+      a->applied.i = a->value.i;
+      break;
+    case TOK_DASHES:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 2, 1);
+      a->applied.dash = dash_for(a->value.i);
+      break;
+    case TOK_DECIMALS:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 2, 1);
+      a->applied.i = a->value.i;
+      break;
+    case TOK_TEXTURE:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 2, 1);
+      a->applied.texture = texture_for(a->value.i);
+      break;
+    case TOK_FONT: {
+      eval_text(a, &skip);
+      if (skip) break;
+      mark_object(g, 6, 5);
+      nattr *t = text_attr(g);
+      if (t && t->applied.layout)
+        layout_set_font(static_cast<text_layout *>(t->applied.layout), a->value.t);
+      break;
+    }
+    case TOK_IMAGE:
+      eval_text(a, &skip);
+      if (skip) break;
+      mark_object(g, 2, 1);
+      image_apply(a);
+      break;
+    case TOK_LEVEL:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 2, 1);
+      level_move(levels_of(g->window), g, a);
+      break;
+    case TOK_OUTINT:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_object(g, 6, 5);
+      textobj_layout(g);
+      break;
+    case TOK_OUTFLOAT: {
+      bool changed = false;
+      if (a->expr.o) {
+        double v = f_calculate(a->expr.o);
+        changed = std::memcmp(&v, &a->value.f, sizeof v) != 0;
+        a->value.f = v;
+      }
+      if (!changed && a->expr.o && a->evaluated) break;
+      mark_object(g, 6, 5);
+      textobj_layout(g);
+      break;
+    }
+    case TOK_OUTTEXT:
+      eval_text(a, &skip);
+      if (skip) break;
+      mark_object(g, 6, 5);
+      textobj_layout(g);
+      break;
+    case TOK_POINTS: {
+      bool changed = eval_points(a);
+      if (changed || !a->evaluated) mark_object(g, 4, 3);
+      if (g->kind == KIND_IMAGE && g->npoints >= 2 && g->image) {
+        const picture *p = static_cast<const picture *>(g->image->applied.image);
+        int32_t *v = a->value.points, *ap = a->applied.points;
+        if (p && v[2] == v[0]) ap[2] = v[0] + p->width;
+        if (p && v[3] == v[1]) ap[3] = v[1] + p->height;
+      }
+      if (g->kind == KIND_TEXTOBJ) textobj_layout(g);
+      break;
+    }
+    case TOK_SAVEBG:
+      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      a->applied.i = a->value.i;
+      break;
+    default:
+      report(MSG_ERROR, msg(4160, int(a->code)));
+      break;
+  }
+  a->evaluated = 1;
+}
+
+void attr_evaluate_window(nattr *a) {
+  typwin *w = a->parent.typwin;
+  int sb = applied_or(w->savebackground, 1);
+  bool skip = false;
+  switch (a->code) {
+    case TOK_ACTIVE:
+      eval_int(a, &skip);
+      if (skip) break;
+      mark_window(w, sb ? 4 : 3);
+      a->applied.i = a->value.i;
+      break;
+    case TOK_LEVEL: {
+      bool changed = eval_int(a, &skip);
+      if (!changed && a->evaluated && a->expr.o) break;
+      mark_window(w, sb ? 2 : 1);
+      level_move(&current_sim->levels, w, a);
+      break;
+    }
+    case TOK_POINTS:
+      if (eval_points(a) || !a->evaluated) mark_window(w, sb ? 4 : 3);
+      break;
+    case TOK_SAVEBG:
+      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      a->applied.i = a->value.i;
+      break;
+    default:
+      report(MSG_ERROR, msg(4160, int(a->code)));
+      break;
+  }
+  a->evaluated = 1;
+}
+
+void attr_evaluate_inputarea(nattr *a) {
+  inputarea *ia = a->parent.inputarea;
+  switch (a->code) {
+    case TOK_ACTIVE:
+      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      a->applied.i = a->value.i;
+      break;
+    case TOK_LEVEL:
+      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      level_move(levels_of(ia->window), ia, a);
+      break;
+    case TOK_POINTS: {
+      eval_points(a);
+      region_free(ia->region);
+      const int32_t *p = a->value.points;
+      ia->region = ia->npoints == 2 ? region_rect(p[0], p[1], p[2], p[3]) : region_polygon(p, ia->npoints);
+      break;
+    }
+    default:
+      report(MSG_ERROR, msg(4160, int(a->code)));
+      break;
+  }
+  a->evaluated = 1;
+}
+
+static void evaluate(nattr *a) {
+  switch (a->owner_kind) {
+    case OWNER_WINDOW: attr_evaluate_window(a); break;
+    case OWNER_GOBJECT: attr_evaluate_gobject(a); break;
+    default: attr_evaluate_inputarea(a); break;
+  }
+}
+
+void attr_phase(uint8_t owner_kind) {
+  sim_instance *s = current_sim;
+  if (!s) return;
+  for (nattr *a = s->watched_attrs; a; a = a->next)
+    if (a->owner_kind == owner_kind) evaluate(a);
+  for (nattr *a = s->changed_attrs; a;) {
+    nattr *next = a->next;
+    if (a->owner_kind == owner_kind) {
+      evaluate(a);
+      // The evaluation may have freed nothing but may have queued more
+      // behind; the record leaves the queue only now.
+      next = a->next;
+      queue_remove(a);
+      for (dependency *d = a->depends; d; d = d->next)
+        if (d->var) d->var->all_queued = 0;
+    }
+    a = next;
+  }
+}
+
+// Object uses.
+
+void object_bind_args(frame *f, act *use) {
+  odecl *od = static_cast<odecl *>(use->target);
+  // A parameter the use does not name is bound to nothing.
+  for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next) {
+    p->bound = nullptr;
+    p->bound_npoints = 0;
+  }
+  for (obj_arg *arg = reinterpret_cast<obj_arg *>(use->args); arg; arg = arg->next) {
+    aparam *p = find_aparam(as_scope(od), arg->name ? arg->name : "");
+    if (!p) {
+      report(MSG_ERROR, format("Error: Illegal attribute %s", arg->name ? arg->name : ""));
+      continue;
+    }
+    if (arg->from_param && p->kind != 1) {
+      aparam *outer = static_cast<aparam *>(arg->value);
+      p->bound = outer ? outer->bound : nullptr;
+      p->bound_npoints = outer ? outer->bound_npoints : 0;
+    } else {
+      p->bound = arg->value;
+      p->bound_npoints = arg->npoints;
+    }
+  }
+  (void)f;
+}
+
+op *aparam_bound(aparam *p) { return p && p->kind == 1 ? static_cast<op *>(p->bound) : nullptr; }
+
+// Freeing.
+
+static void depends_free(nattr *a) {
+  list_free(a->depends, [](dependency *d) {
+    vinst *v = d->var;
+    watcher *w = static_cast<watcher *>(d->watcher);
+    if (v && w) {
+      if (v->dependents == w) v->dependents = w->next;
+      remove_at(w);
+      delete w;
+    }
+    delete d;
+  });
+  a->depends = nullptr;
+}
+
+void nattr_free(nattr *a) {
+  if (!a) return;
+  switch (a->code) {
+    case TOK_FONT: std::free(a->value.t); op_free(a->expr.o); break;
+    case TOK_OUTTEXT:
+      std::free(a->value.t);
+      op_free(a->expr.o);
+      layout_free(static_cast<text_layout *>(a->applied.layout));
+      break;
+    case TOK_OUTINT: case TOK_OUTFLOAT:
+      op_free(a->expr.o);
+      layout_free(static_cast<text_layout *>(a->applied.layout));
+      break;
+    case TOK_IMAGE:
+      std::free(a->value.t);
+      op_free(a->expr.o);
+      picture_drop(static_cast<picture *>(a->applied.image));
+      break;
+    case TOK_POINTS: {
+      int32_t n = *owner_npoints(a);
+      for (int32_t i = 0; a->expr.pairs && i < 2 * n; i++) op_free(a->expr.pairs[i]);
+      std::free(a->expr.pairs);
+      std::free(a->value.points);
+      std::free(a->applied.points);
+      break;
+    }
+    case TOK_TRANSLATION: live_translation_free(a->expr.tr); break;
+    default: op_free(a->expr.o); break;
+  }
+  queue_remove(a);
+  depends_free(a);
+  delete a;
+}
+
+void gobject_free(gobject *g) {
+  if (!g) return;
+  if (g->listid == LISTID_ON && current_sim) level_remove_member(levels_of(g->window), g);
+  for (nattr *gobject::*m : {&gobject::active, &gobject::savebackground, &gobject::level,
+                             &gobject::color, &gobject::dashes, &gobject::linewidth,
+                             &gobject::fill, &gobject::image, &gobject::texture,
+                             &gobject::startangle, &gobject::endangle, &gobject::font,
+                             &gobject::decimals, &gobject::outint, &gobject::outfloat,
+                             &gobject::outtext, &gobject::points})
+    nattr_free(g->*m);
+  delete g;
+}
+
+void inputarea_free(inputarea *ia) {
+  if (!ia) return;
+  if (ia->listid == LISTID_ON && current_sim) level_remove_member(levels_of(ia->window), ia);
+  region_free(ia->region);
+  nattr_free(ia->level);
+  nattr_free(ia->active);
+  nattr_free(ia->translation);
+  nattr_free(ia->points);
+  delete ia;
+}
+
+void window_free(typwin *w) {
+  if (!w) return;
+  if (w->listid == LISTID_ON && current_sim) level_remove_member(&current_sim->levels, w);
+  for (gobject *g = w->objects; g;) {
+    gobject *n = g->next2;
+    gobject_free(g);
+    g = n;
+  }
+  for (inputarea *ia = w->inputareas; ia;) {
+    inputarea *n = ia->next2;
+    inputarea_free(ia);
+    ia = n;
+  }
+  level_list_free(w->levels);
+  nattr_free(w->points);
+  nattr_free(w->active);
+  nattr_free(w->savebackground);
+  nattr_free(w->level);
+  delete w;
+}
+
+void frame_items_free(frame *f) {
+  for (typwin *w = f->frame_windows; w;) {
+    typwin *n = w->next2;
+    window_free(w);
+    w = n;
+  }
+  for (gobject *g = f->frame_gobjects; g;) {
+    gobject *n = g->next2;
+    gobject_free(g);
+    g = n;
+  }
+  for (inputarea *ia = f->frame_inputareas; ia;) {
+    inputarea *n = ia->next2;
+    inputarea_free(ia);
+    ia = n;
+  }
+  f->frame_windows = nullptr;
+  f->frame_gobjects = nullptr;
+  f->frame_inputareas = nullptr;
+}
+
+// Items leave the drawing as they are: their pixels stay until something
+// else is drawn there.
+void frame_items_end(frame *f) {
+  if (!f->frame_windows && !f->frame_gobjects && !f->frame_inputareas) return;
+  frame_items_free(f);
+}

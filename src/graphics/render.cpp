@@ -1,0 +1,565 @@
+#include "graphics/render.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/host.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/list.h"
+#include "graphics/extent.h"
+#include "graphics/font.h"
+#include "graphics/image.h"
+#include "graphics/level.h"
+#include "records/objects.h"
+#include "graphics/palette.h"
+#include "graphics/patterns.h"
+#include "graphics/pixmap.h"
+#include "graphics/text.h"
+#include "graphics/wdraw.h"
+#include "records/model.h"
+
+int frame_counter;
+void (*frame_hook)(const pixmap *, int);
+int8_t picture_flag;
+
+// Rectangles. Coordinates are computed in 64 bits: extents come from
+// program values and may lie anywhere in the 32-bit range.
+
+struct box64 {
+  int64_t x, y, w, h;
+};
+
+static box64 normal(const extent_rect &r) {
+  box64 b{r.x, r.y, r.w, r.h};
+  if (b.w < 0) b.x += b.w, b.w = -b.w;
+  if (b.h < 0) b.y += b.h, b.h = -b.h;
+  return b;
+}
+
+static box64 normal(const rect &r) { return normal(extent_rect{r.x, r.y, r.w, r.h}); }
+
+static box64 meet(box64 a, box64 b) {
+  int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+  int64_t r = std::min(a.x + a.w, b.x + b.w), bo = std::min(a.y + a.h, b.y + b.h);
+  box64 c{l, t, r - l, bo - t};
+  if (c.w < 0) c.w = 0;
+  return c;
+}
+
+static bool overlap(box64 a, box64 b) {
+  return a.w && a.h && b.w && b.h && a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h &&
+         b.y <= a.y + a.h;
+}
+
+static box64 unite(box64 a, box64 b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  int64_t l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+  int64_t r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
+  return {l, t, r - l, bo - t};
+}
+
+static int clamp32(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+static extent_rect to_rect(box64 b) {
+  return {clamp32(b.x), clamp32(b.y), clamp32(b.w), clamp32(b.h)};
+}
+
+static box64 whole(const pixmap *p) { return {0, 0, p ? p->width : 0, p ? p->height : 0}; }
+
+// Damage: old areas (indexes -1, -2, ...) and new areas (0, 1, ...).
+
+enum { DAMAGE_FIRST = 4096 };
+static std::vector<box64> *old_areas, *new_areas;
+
+static void damage_make() {
+  if (!old_areas) {
+    old_areas = new std::vector<box64>;
+    new_areas = new std::vector<box64>;
+    old_areas->reserve(DAMAGE_FIRST);
+    new_areas->reserve(DAMAGE_FIRST);
+  }
+}
+
+void damage_reset() {
+  damage_free();
+  damage_make();
+}
+
+void damage_free() {
+  delete old_areas;
+  delete new_areas;
+  old_areas = new_areas = nullptr;
+}
+
+// Presentation.
+
+void present_area(sim_instance *s, int x, int y, int w, int h) {
+  show_status(format("Frame %d", frame_counter).c_str());
+  int number = frame_counter++;
+  if (!s || !s->draw_buf) return;
+  if (host *hs = the_host()) hs->present(s->draw_buf, x, y, w, h);
+  if (frame_hook) frame_hook(s->draw_buf, number);
+}
+
+static void restore_background(sim_instance *s, box64 b) {
+  extent_rect r = to_rect(b);
+  copy_area(s->draw_buf, s->back_buf, restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
+}
+
+// Extents.
+
+static int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
+static bool inactive(const nattr *active) { return active && active->applied.i == 0; }
+
+static text_layout *layout_of(const gobject *o) {
+  const nattr *t = o->outtext ? o->outtext : o->outint ? o->outint : o->outfloat;
+  return t ? static_cast<text_layout *>(t->applied.layout) : nullptr;
+}
+
+static const picture *picture_of(const gobject *o) {
+  return o->image ? static_cast<const picture *>(o->image->applied.image) : nullptr;
+}
+
+void gobject_extent(gobject *o) {
+  extent_input in{};
+  in.kind = uint8_t(o->kind);
+  in.points = o->points ? o->points->applied.points : nullptr;
+  in.npoints = o->points ? o->npoints : 0;
+  in.inactive = inactive(o->active);
+  in.has_linewidth = o->linewidth != nullptr;
+  in.linewidth = applied_or(o->linewidth, 1);
+  in.filled = o->fill && o->fill->applied.i != 0;
+  if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
+  in.layout = layout_of(o);
+  extent_rect wr{};
+  if (o->window) {
+    wr = extent_rect{o->window->extent.x, o->window->extent.y, o->window->extent.w, o->window->extent.h};
+    in.window = &wr;
+  }
+  extent_rect e{o->extent.x, o->extent.y, o->extent.w, o->extent.h};
+  object_extent(&in, &e);
+  o->extent = rect{e.x, e.y, e.w, e.h};
+}
+
+void window_extent(typwin *w) {
+  if (inactive(w->active) || !w->points || w->npoints < 2) {
+    w->extent.w = 0;
+    return;
+  }
+  const int32_t *p = w->points->applied.points;
+  w->extent = rect{p[0], p[1], int32_t(uint32_t(p[2]) - uint32_t(p[0])),
+                   int32_t(uint32_t(p[3]) - uint32_t(p[1]))};
+}
+
+static int32_t applied_i(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
+
+void textobj_layout(gobject *g) {
+  nattr *t = g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
+  if (!t || !t->applied.layout) return;
+  text_layout *l = static_cast<text_layout *>(t->applied.layout);
+  int decimals = applied_i(g->decimals, 0);
+  if (t == g->outtext) {
+    int w = 0, h = 0;
+    if (g->npoints == 2 && g->points) {
+      const int32_t *p = g->points->applied.points;
+      w = int(uint32_t(p[2]) - uint32_t(p[0]));
+      h = int(uint32_t(p[3]) - uint32_t(p[1]));
+    }
+    layout_wrap(l, t->value.t ? t->value.t : "", w, h);
+  } else {
+    char *text = t == g->outint ? outint_text(t->value.i, decimals) : outfloat_text(t->value.f, decimals);
+    layout_line(l, text);
+    std::free(text);
+  }
+}
+
+// Drawing one object.
+
+static pixmap *coverage_make(sim_instance *s, level_node *L) {
+  if (L->owns_mask) return L->mask;
+  pixmap *m = pixmap_create(s->draw_buf->width, s->draw_buf->height);
+  gc_set_function(mask_gc, int(SRCCOPY));
+  level_node *above = L->next;
+  if (above && above->mask) copy_area(m, above->mask, mask_gc, 0, 0, m->width, m->height, 0, 0);
+  L->mask = m;
+  L->owns_mask = 1;
+  return m;
+}
+
+// The node above the object's level (for an object of a window, above the
+// window's level).
+static level_node *node_above(const gobject *o) {
+  const nattr *lev = o->window ? o->window->level : o->level;
+  level_node *n = lev ? lev->applied.level : nullptr;
+  return n ? n->next : nullptr;
+}
+
+static void static_cover(level_node *N, int x, int y, int w, int h) {
+  if (!N || !N->mask) return;
+  gc_set_function(mask_gc, int(DST_AND_NOT_SRC));
+  copy_area(scratch_mask, N->mask, mask_gc, x, y, w, h, 0, 0);
+}
+
+static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
+                       int w, int h, const int *P) {
+  picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
+  if (!pic) return;
+  int w0, h0;
+  if (o->npoints >= 2) {
+    w0 = P[2] - P[0];
+    h0 = P[3] - P[1];
+    if (w0 && h0 && (pic->width != std::abs(w0) || pic->height != std::abs(h0))) {
+      // A scaled copy of the cache's picture, made again when the size moves.
+      picture *source = pic->owner ? pic : image_get(o->image->value.t ? o->image->value.t : "");
+      picture *scaled = image_scale(source, w0, h0);
+      picture_drop(pic);
+      o->image->applied.image = pic = scaled;
+    }
+  } else {
+    w0 = pic->width;
+    h0 = pic->height;
+  }
+  if (pic->mask) {
+    gc_set_function(mask_gc, int(SRCAND));
+    copy_area(scratch_mask, pic->mask, mask_gc, x - P[0], y - P[1], w, h, 0, 0);
+  }
+  static_cover(node_above(o), x, y, w, h);
+  gc_set_clip_rectangle(draw_gc, x, y, w, h);
+  gc_set_clip_mask(draw_gc, scratch_mask);
+  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, P[0], P[1]);
+  if (L) {
+    // Only what was drawn, inside the clip, covers the levels below.
+    pixmap *m = coverage_make(s, L);
+    gc_set_function(mask_gc, int(SRCPAINT));
+    box64 c = meet(box64{P[0], P[1], w0, h0}, box64{x, y, w, h});
+    if (c.w <= 0 || c.h <= 0) return;
+    extent_rect r = to_rect(c);
+    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - P[0], r.y - P[1], r.w, r.h, r.x, r.y);
+    else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
+  }
+}
+
+// The shape of the object on the target and, for a static level, on its
+// coverage mask.
+static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, const int *P, int s64,
+                       int e64) {
+  int n = o->npoints;
+  for (int pass = 0; pass < (cover ? 2 : 1); pass++) {
+    pixmap *t = pass ? cover : target;
+    gc *g = pass ? mask_gc : draw_gc;
+    bool plain = pass == 1;
+    int x = P[0], y = P[1], w = n >= 2 ? P[2] - P[0] : 0, h = n >= 2 ? P[3] - P[1] : 0;
+    if (fill) {
+      switch (uint8_t(o->kind)) {
+        case KIND_ARC: draw_pie(t, g, x, y, w, h, s64, e64, plain); break;
+        case KIND_BOX: fill_rectangle(t, g, x, y, w, h, plain); break;
+        case KIND_POLYGON:
+          if (n == 1) draw_point(t, g, x, y, plain);
+          else fill_polygon(t, g, P, n, plain);
+          break;
+        case KIND_TEXTOBJ: {
+          text_layout *l = layout_of(o);
+          if (!l) break;
+          if (!l->default_font) gc_set_font(g, l->font.handle, l->font.ascent);
+          int ty = y;
+          for (text_line *line = l->lines; line; line = line->next) {
+            draw_text(t, g, x, ty, line->text, line->length, plain);
+            ty += l->font.ascent + l->font.descent;
+          }
+          break;
+        }
+        default: break;
+      }
+    } else {
+      switch (uint8_t(o->kind)) {
+        case KIND_ARC: draw_arc(t, g, x, y, w - 1, h - 1, s64, e64, plain); break;
+        case KIND_BOX: draw_rectangle(t, g, x, y, w - 1, h - 1, plain); break;
+        default:
+          if (n == 1) draw_point(t, g, x, y, plain);
+          else draw_lines(t, g, P, n == 2 ? 2 : n + 1, plain);
+          break;
+      }
+    }
+  }
+}
+
+void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy) {
+  pixmap *target = L ? s->back_buf : s->draw_buf;
+  int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
+  if (w <= 0 || h <= 0 || !target) return;
+  if (inactive(o->active)) {
+    o->visible = 0;
+    return;
+  }
+  if (!scratch_mask || !o->points) return;
+  int n = std::max(o->npoints, 1);
+  std::vector<int> P(2 * size_t(n) + 2);
+  for (int i = 0; i < n; i++) {
+    P[2 * i] = clamp32(int64_t(o->points->applied.points[2 * i]) + dx);
+    P[2 * i + 1] = clamp32(int64_t(o->points->applied.points[2 * i + 1]) + dy);
+  }
+  P[2 * n] = P[0];
+  P[2 * n + 1] = P[1];
+  gc_copy(template_gc, draw_gc);
+  if (o->kind != char(KIND_IMAGE))
+    gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
+  bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
+  gc_copy(mask_template_gc, mask_gc);
+  int t = o->texture ? o->texture->value.i : 0;
+  if (t > 0 && t < TEXTURE_COUNT) {
+    gc_set_fill_style(mask_gc, 3);
+    gc_set_stipple(mask_gc, texture_for(t));
+    tile_mask(scratch_mask, texture_for(t), w, h);
+  } else {
+    gc_set_fill_style(mask_gc, 0);
+    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  }
+  int s64 = 0, e64 = 0;
+  if (o->kind == char(KIND_ARC)) {
+    int sa = applied_or(o->startangle, 0), ea = applied_or(o->endangle, 360);
+    s64 = clamp32(int64_t(sa) * 64);
+    e64 = clamp32((int64_t(ea) - sa) * 64);
+  }
+  if (o->kind == char(KIND_IMAGE)) {
+    draw_image(s, o, target, L, x, y, w, h, P.data());
+    return;
+  }
+  static_cover(node_above(o), x, y, w, h);
+  gc_set_clip_rectangle(draw_gc, x, y, w, h);
+  gc_set_clip_mask(draw_gc, scratch_mask);
+  pixmap *cover = L ? coverage_make(s, L) : nullptr;
+  if (L) {
+    gc_set_function(mask_gc, int(SRCPAINT));
+    // Only what was drawn, inside the clip, covers the levels below.
+    gc_set_clip_rectangle(mask_gc, x, y, w, h);
+  }
+  if (fill) {
+    if (o->image && !o->texture) {
+      gc_set_fill_style(draw_gc, 1);
+      const picture *pic = picture_of(o);
+      gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
+    }
+  } else {
+    int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
+    const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
+    for (gc *g : {draw_gc, mask_gc}) {
+      if (g == mask_gc && !L) break;
+      if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
+        gc_set_dashes(g, 0, d->list, d->count);
+        gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, 1, 0);
+      } else {
+        gc_set_line_attributes(g, lw, LINE_SOLID, 1, 0);
+      }
+    }
+  }
+  draw_shape(o, target, cover, fill, P.data(), s64, e64);
+}
+
+void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *R) {
+  pixmap *target = L ? s->back_buf : s->draw_buf;
+  if (R->w <= 0 || R->h <= 0 || !target) return;
+  if (inactive(w->active)) {
+    w->visible = 0;
+    return;
+  }
+  extent_rect clip = to_rect(meet(normal(*R), normal(w->extent)));
+  for (level_node *n = w->levels; n; n = n->next)
+    for (gobject *o = n->gobjects; o; o = o->next)
+      draw_object(s, o, L, &clip, w->extent.x, w->extent.y);
+}
+
+// The cycle.
+
+void static_phase(sim_instance *s) {
+  box64 B = whole(s->draw_buf);
+  for (level_node *n = level_last(s->levels); n; n = n->prev) {
+    for (typwin *w = n->windows; w; w = w->next) {
+      if (!w->is_static) continue;
+      window_extent(w);
+      extent_rect r = to_rect(meet(normal(w->extent), B));
+      draw_window(s, w, n, &r);
+    }
+    for (gobject *o = n->gobjects; o; o = o->next) {
+      if (!o->is_static) continue;
+      gobject_extent(o);
+      extent_rect r = to_rect(meet(normal(o->extent), B));
+      draw_object(s, o, n, &r, 0, 0);
+    }
+    if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
+  }
+  restore_background(s, B);
+  present_area(s, 0, 0, int(B.w), int(B.h));
+}
+
+static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
+
+// First pass over one item: its old and new areas become damage.
+template <class T>
+static void first_pass(T *item, box64 B, box64 *dirty, int64_t *j, bool is_window) {
+  auto old_area = [&] {
+    if (!item->visible) return;
+    // The restore uses the whole old area; its parts off the buffer are cut
+    // by the copy.
+    box64 e = normal(item->extent);
+    (*j)++;
+    old_areas->push_back(e);
+    *dirty = unite(*dirty, e);
+  };
+  auto new_area = [&] {
+    if (!item->visible) return;
+    box64 e = normal(item->extent);
+    new_areas->push_back(e);
+    *dirty = unite(*dirty, e);
+  };
+  auto recompute = [&] {
+    if constexpr (std::is_same_v<T, typwin>) window_extent(item);
+    else gobject_extent(item);
+    item->visible = overlap(normal(item->extent), B);
+  };
+  switch (item->status) {
+    case 0: break;
+    case 1: new_area(); break;
+    case 2: old_area(); break;
+    case 3: recompute(); new_area(); break;
+    case 4: old_area(); recompute(); new_area(); break;
+    case 5: case 6:
+      if (is_window) {
+        bad_status(item->status);
+        break;
+      }
+      if (item->status == 6) old_area();
+      if constexpr (std::is_same_v<T, gobject>) textobj_layout(item);
+      recompute();
+      new_area();
+      break;
+    default: bad_status(item->status);
+  }
+}
+
+void render_cycle(sim_instance *s) {
+  damage_make();
+  old_areas->clear();
+  new_areas->clear();
+  box64 dirty{0, 0, 0, 0};
+  box64 B = whole(s->draw_buf);
+  int64_t j = 0;
+  // First pass: damage in level order; the old areas are restored at once.
+  for (level_node *n = s->levels; n; n = n->next) {
+    for (typwin *w = n->windows; w; w = w->next)
+      if (!w->is_static) {
+        size_t before = old_areas->size();
+        first_pass(w, B, &dirty, &j, true);
+        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+      }
+    for (gobject *o = n->gobjects; o; o = o->next)
+      if (!o->is_static) {
+        size_t before = old_areas->size();
+        first_pass(o, B, &dirty, &j, false);
+        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+      }
+  }
+  // Second pass: changed items whole; unchanged ones where they overlap an
+  // old area or the new area of a changed item met before them or next.
+  int64_t k = 0;
+  auto redraw = [&](auto *item, auto draw) {
+    int st = item->status;
+    if (st == 0) {
+      box64 e = normal(item->extent);
+      for (size_t i = old_areas->size(); i-- > 0;)
+        if (overlap((*old_areas)[i], e)) {
+          extent_rect r = to_rect(meet(meet((*old_areas)[i], e), B));
+          draw(&r);
+        }
+      for (int64_t i = 0; i < int64_t(new_areas->size()) && i <= k; i++)
+        if (overlap((*new_areas)[size_t(i)], e)) {
+          extent_rect r = to_rect(meet(meet((*new_areas)[size_t(i)], e), B));
+          draw(&r);
+        }
+    } else if (st >= 1 && st <= 6) {
+      if (st != 2) k++;
+      box64 e = normal(item->extent);
+      if (overlap(e, B)) {
+        extent_rect r = to_rect(meet(e, B));
+        draw(&r);
+      }
+    } else {
+      bad_status(st);
+    }
+    item->status = 0;
+  };
+  for (level_node *n = s->levels; n; n = n->next) {
+    for (typwin *w = n->windows; w; w = w->next)
+      if (!w->is_static) redraw(w, [&](extent_rect *r) { draw_window(s, w, nullptr, r); });
+    for (gobject *o = n->gobjects; o; o = o->next)
+      if (!o->is_static) redraw(o, [&](extent_rect *r) { draw_object(s, o, nullptr, r, 0, 0); });
+  }
+  if (dirty.w > 0 && dirty.h > 0) {
+    box64 d = meet(dirty, B);
+    if (d.w > 0 && d.h > 0) present_area(s, int(d.x), int(d.y), int(d.w), int(d.h));
+  }
+}
+
+// Sizes.
+
+static pixmap *regrown(pixmap *old, int w, int h) {
+  pixmap *p = pixmap_create(w, h);
+  if (old && p) r_bit_blt(p, 0, 0, std::min(w, old->width), std::min(h, old->height), old, 0, 0, SRCCOPY);
+  pixmap_free(old);
+  return p;
+}
+
+void work_masks_fit(int w, int h) {
+  if (shape_bitmap && scratch_mask && shape_bitmap->width >= w && shape_bitmap->height >= h) return;
+  int W = std::max(w, shape_bitmap ? shape_bitmap->width : 0);
+  int H = std::max(h, shape_bitmap ? shape_bitmap->height : 0);
+  wdraw_resize(W, H);
+}
+
+static void masks_regrow(level_node *first, int w, int h) {
+  // Own masks first; then the borrowed holders point at the new ones.
+  for (level_node *n = first; n; n = n->next)
+    if (n->owns_mask) n->mask = regrown(n->mask, w, h);
+  for (level_node *n = level_last(first); n; n = n->prev)
+    if (!n->owns_mask && n->mask) n->mask = n->next ? n->next->mask : nullptr;
+}
+
+void buffers_resize(sim_instance *s, int w, int h) {
+  if (!s || !s->draw_buf || w < 0 || h < 0) return;
+  if (w == s->draw_buf->width && h == s->draw_buf->height) return;
+  if (s->back_buf) s->back_buf = regrown(s->back_buf, w, h);
+  s->draw_buf = regrown(s->draw_buf, w, h);
+  masks_regrow(s->levels, w, h);
+  work_masks_fit(w, h);
+  if (host *hs = the_host()) hs->fit_main_window(w, h);
+}
+
+// The idle picture.
+
+void idle_picture(pixmap *target) {
+  if (!target || !shape_bitmap || !scratch_mask) return;
+  work_masks_fit(target->width, target->height);
+  gc *g = gc_create(false);
+  r_pat_blt(scratch_mask, 0, 0, target->width, target->height, WHITENESS);
+  gc_set_clip_rectangle(g, 0, 0, target->width, target->height);
+  gc_set_clip_mask(g, scratch_mask);
+  gc_set_foreground(g, rgb_to_colorref(0xC0C0C0));
+  for (int k = 0; k < 10; k++) {
+    int xy[4] = {0, 340 - 35 * k, 10 + 64 * k, 0};
+    draw_lines(target, g, xy, 2);
+  }
+  static const char banner[] = "Orvanta Beta 3";
+  static const char home[] = "https://orvanta.invalid/";
+  int len = int(sizeof banner - 1);
+  gc_set_foreground(g, rgb_to_colorref(0x0000FF));
+  const int around[4][2] = {{19, 15}, {21, 15}, {20, 14}, {20, 16}};
+  for (const auto &p : around) draw_text(target, g, p[0], p[1], banner, len);
+  gc_set_foreground(g, rgb_to_colorref(0x000000));
+  draw_text(target, g, 20, 15, banner, len);
+  gc_set_foreground(g, rgb_to_colorref(0x0000FF));
+  draw_text(target, g, 50, 300, home, int(sizeof home - 1));
+  gc_free(g);
+}

@@ -1,0 +1,58 @@
+// The rendering cycle: the static phase of a program's first output, the
+// render cycle that redraws the damaged areas of the drawing buffer, the
+// drawing of one object or window, presentation through the host seam, the
+// idle picture, and remaking the buffers and masks at a new size.
+//
+// present_area is the one path to the screen: it shows "Frame %d", counts
+// the frame, hands the rectangle to the host's present and then to
+// frame_hook (the headless frame writer).
+#pragma once
+
+#include <cstdint>
+
+struct sim_instance;
+struct pixmap;
+struct gobject;
+struct typwin;
+struct level_node;
+struct extent_rect;
+
+// Presentations so far, process-wide.
+extern int frame_counter;
+// Called after each presentation with the whole drawing buffer and the
+// number the status line showed; none when frames are not written.
+extern void (*frame_hook)(const pixmap *buffer, int number);
+// 0 before start-up, -1: the client window shows the idle picture, 1: it
+// shows the running program's drawing buffer (set by output).
+extern int8_t picture_flag;
+
+void present_area(sim_instance *s, int x, int y, int w, int h);
+
+void static_phase(sim_instance *s);
+void render_cycle(sim_instance *s);
+
+void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy);
+void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *clip);
+
+// Recomputes an item's extent (objects by their kind, windows from their
+// points while active).
+void gobject_extent(gobject *o);
+// A textobj's text laid out again: outtext wrapped into the box of its first
+// two points, outint and outfloat as one line cut by `decimals`.
+void textobj_layout(gobject *o);
+void window_extent(typwin *w);
+
+// The damage array back at its first size (a new instance), and freed (exit).
+void damage_reset();
+void damage_free();
+
+// New buffers of w by h keeping the old pictures from the top-left corner;
+// the shape bitmap, scratch mask and every static level's coverage mask
+// grow with them when they are smaller.
+void buffers_resize(sim_instance *s, int w, int h);
+// shape_bitmap and scratch_mask at least w by h (and at least the client
+// size the host asks for).
+void work_masks_fit(int w, int h);
+
+// The client window's picture while no program has called output.
+void idle_picture(pixmap *target);
