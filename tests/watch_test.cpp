@@ -89,10 +89,13 @@ struct player {
     return true;
   }
 
-  // Ends the player with `sig`; its exit code.
+  // Ends the player with `sig` (0: lets it end by itself); its exit code,
+  // -1 for a hang.
   int stop(int sig) {
-    kill(pid, sig);
+    if (sig) kill(pid, sig);
+    auto end = std::chrono::steady_clock::now() + hang_limit;
     while (read_some(100)) {
+      if (std::chrono::steady_clock::now() > end) return -1;
     }
     int st = 0;
     waitpid(pid, &st, 0);
@@ -217,6 +220,47 @@ TEST(Watch, ASaveWaitsForACalledProgram) {
   EXPECT_EQ(p.stop(SIGTERM), 15);
   EXPECT_EQ(count(p.se, "status: Parsing vesk-file"), 3u) << p.se;
   EXPECT_LT(p.se.find("Continuing simulation"), p.se.rfind("Parsing vesk-file")) << p.se;
+}
+
+std::vector<std::string> frames_in(const std::string &dir) {
+  std::vector<std::string> names;
+  for (int i = 0;; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", i);
+    if (access((dir + name).c_str(), F_OK) != 0) return names;
+    names.push_back(dir + name);
+  }
+}
+
+// The frames of a run after a save follow those of the run before.
+TEST(Watch, FramesContinueTheNumbering) {
+  folder dir;
+  auto picture = [](int n, const char *color) {
+    return "int n = " + std::to_string(n) + ";\nmain()\n{\n  box points = ((0, 0), (20, 20)), color = " +
+           color + ", fill = 1;\n  output;\n}\n";
+  };
+  write_file(dir.path + "/edit.oxa", picture(1, "0xFF0000"));
+  player p({"--watch", "--print-globals", "--frames", "out", "edit.oxa"}, dir.path);
+  ASSERT_TRUE(p.await("n = 1\n")) << p.se;
+  std::vector<std::string> first = frames_in(dir.path + "/out");
+  ASSERT_FALSE(first.empty());
+  std::string red = slurp(first[0]);
+  save(dir.path + "/edit.oxa", BY_RENAME, picture(2, "0x0000FF"));
+  ASSERT_TRUE(p.await("n = 2\n")) << p.se;
+  EXPECT_EQ(p.stop(SIGTERM), 15);
+  std::vector<std::string> all = frames_in(dir.path + "/out");
+  EXPECT_EQ(all.size(), 2 * first.size());
+  EXPECT_EQ(slurp(first[0]), red);
+  EXPECT_NE(slurp(all.back()), red);
+}
+
+// --timeout closes the window, and that ends the watching player too.
+TEST(Watch, ClosingTheWindowEndsThePlayer) {
+  folder dir;
+  write_file(dir.path + "/edit.oxa", ends_with(1));
+  player p({"--watch", "--timeout", "0.2", "--print-globals", "edit.oxa"}, dir.path);
+  EXPECT_EQ(p.stop(0), 0);
+  EXPECT_EQ(p.so, "n = 1\n");
 }
 
 TEST(Watch, AFileInAMissingFolderCannotBeWatched) {
