@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "engine/fast.h"
 #include "records/op.h"
 
 struct vinst;
 
-int32_t calculate(op *o);
-double f_calculate(op *o);      // NULL gives 0.0
+inline int32_t calculate(op *o) { return o->ri ? o->ri(o) : calc_any(o); }
+inline double f_calculate(op *o) {   // NULL gives 0.0
+  return o && o->rf ? o->rf(o) : f_calc_any(o);
+}
 char *t_calc_dup(op *o);        // a fresh text, or NULL after an error
 // t_calc_dup for a statement that drops the text: an assignment then makes
 // no copy to hand back.

@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/executor.h"
+#include "engine/fast.h"
 #include "engine/frame.h"
 #include "records/operators.h"
 #include "records/release.h"
@@ -35,8 +36,7 @@ static char *number_in_text(op *o) {
   return nullptr;
 }
 
-// The element an access addresses, or NULL when the addressing failed.
-static void *element(op *o) {
+void *element(op *o) {
   array_ref *ar = ref_of(o);
   vinst *v = static_cast<vinst *>(ar->target);
   int32_t k = element_offset(v, ar->indexes);
@@ -113,7 +113,7 @@ static int32_t int_operator(op *o) {
   return o->fn.i(o, l, r);
 }
 
-int32_t calculate(op *o) {
+int32_t calc_any(op *o) {
   // Operators first: they are most of the nodes calculate is handed.
   if (o->flag == F_INT_OPER) return int_operator(o);
   switch (o->flag) {
@@ -184,7 +184,7 @@ static double float_operator(op *o) {
   return o->fn.f(o, l, r);
 }
 
-double f_calculate(op *o) {
+double f_calc_any(op *o) {
   if (!o) return 0.0;
   if (o->flag == F_FLOAT_OPER) return float_operator(o);
   switch (o->flag) {
@@ -257,8 +257,8 @@ char *t_calc_dup(op *o) {
 bool eval_condition(op *o) {
   if (!o) return true;
   switch (o->vtype) {
-  case VT_INT: return (o->flag == F_INT_OPER ? int_operator(o) : calculate(o)) != 0;
-  case VT_FLOAT: return (o->flag == F_FLOAT_OPER ? float_operator(o) : f_calculate(o)) != 0.0;
+  case VT_INT: return calculate(o) != 0;
+  case VT_FLOAT: return f_calculate(o) != 0.0;
   }
   report(MSG_ERROR, msg(4299, o->flag));
   return true;

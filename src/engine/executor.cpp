@@ -120,22 +120,34 @@ static void perform_return(action *a) {
   run_state |= RS_ERROR;
 }
 
+// A statement by its fields; false after a return.
+static bool statement(action *a) {
+  if (a->body && a->body->routine) a->body->routine(a->body);
+  else if (a->call) perform_call(a->call);
+  else if (a->expr) {
+    switch (a->expr->vtype) {
+    case VT_INT: calculate(a->expr); break;
+    case VT_FLOAT: f_calculate(a->expr); break;
+    case VT_TEXT: t_calc_discard(a->expr); break;
+    }
+  } else if (a->retexpr) {
+    perform_return(a);
+    return false;
+  } else if (a->window || a->gobject || a->inputarea) {
+    item_create(a, current_sim->call_frame);
+  }
+  return true;
+}
+
 void simulate(action *a) {
   if (run_state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
-    if (a->body && a->body->routine) a->body->routine(a->body);
-    else if (a->call) perform_call(a->call);
-    else if (a->expr) {
-      switch (a->expr->vtype) {
-      case VT_INT: calculate(a->expr); break;
-      case VT_FLOAT: f_calculate(a->expr); break;
-      case VT_TEXT: t_calc_discard(a->expr); break;
-      }
-    } else if (a->retexpr) {
-      perform_return(a);
-      return;
-    } else if (a->window || a->gobject || a->inputarea) {
-      item_create(a, current_sim->call_frame);
+    switch (a->kind) {
+    case ST_CONTROL: a->body->routine(a->body); break;
+    case ST_INT_EXPR: a->expr->ri(a->expr); break;
+    case ST_FLOAT_EXPR: a->expr->rf(a->expr); break;
+    default:
+      if (!statement(a)) return;
     }
     if (run_state & RS_STOP_MASK) return;
     between_statements();
@@ -212,10 +224,14 @@ static bool too_deep(fdecl *fn) {
   return true;
 }
 
+// A new frame clears everything before the inline holdings.
+static_assert(offsetof(frame, held_inline) + sizeof(frame::held_inline) == sizeof(frame),
+              "the inline holdings are the frame's last member");
+
 void call_function(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
-  frame *f = pool_zeroed<frame>();
+  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
   f->owner = as_scope(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released

@@ -16,12 +16,10 @@ struct inputarea;
 // One saved binding of a declaration: its `binding` and `elem_binding`
 // from before the call.
 struct holding {
-  holding *prev, *next;
-  uint8_t listid;
   void *held;
   void *held_elem;
-  POOLED(holding)
 };
+enum { FRAME_HELD_INLINE = 4 };   // held inside the frame; more take a block
 
 struct frame {
   scope *owner;               // the fdecl called, or the odecl of an object use
@@ -31,11 +29,14 @@ struct frame {
   gobject *frame_gobjects;
   inputarea *frame_inputareas;
   action *body;
-  // Each declaration's binding and element binding from before the call.
+  struct body_copy *copy;     // set when `body` goes back to the function for reuse
+  // Each declaration's binding and element binding from before the call, in
+  // the order of the owner's vars; `held` is `held_inline` or a block.
   // Saving both together also restores an element binding that a deeper call
   // of the same function replaced, so no separate element lists are kept.
-  holding *saved_bindings, *saved_last;
-  struct body_copy *copy;     // set when `body` goes back to the function for reuse
+  holding *held;
+  uint32_t nheld;
+  holding held_inline[FRAME_HELD_INLINE];   // last: a new frame leaves it unset
   POOLED(frame)
 };
 

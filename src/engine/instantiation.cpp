@@ -259,6 +259,7 @@ static op *i_node(op *o) {
     return nullptr;
   }
   valtype(r);
+  op_specialize(r);
   return r;
 }
 
@@ -294,6 +295,15 @@ act *i_action(act *a) {
   return c;
 }
 
+// The executor's order: a control record, then a call, then an expression.
+static uint8_t statement_kind(const action *c) {
+  if (c->body && c->body->routine) return ST_CONTROL;
+  if (c->call || !c->expr) return ST_ANY;
+  if (c->expr->vtype == VT_INT && c->expr->ri) return ST_INT_EXPR;
+  if (c->expr->vtype == VT_FLOAT && c->expr->rf) return ST_FLOAT_EXPR;
+  return ST_ANY;
+}
+
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
@@ -310,6 +320,7 @@ static action *copy_action(action *list, frame *f) {
   c->body = copy_actions(list->body, f);
   c->routine = list->routine;
   c->cond = i_oper(list->cond);
+  c->kind = statement_kind(c);
   return c;
 }
 
@@ -326,12 +337,24 @@ void locals_add(frame *f, vinst *v) { place_next(f->locals, v); }
 
 static const char *name_of(const char *n) { return n ? n : ""; }
 
-static void save_binding(frame *f, vdecl *d) {
-  holding *h = alloc_zeroed<holding>();
-  h->held = d->binding;
-  h->held_elem = d->elem_binding;
-  d->elem_binding = nullptr;
-  list_append(f->saved_bindings, f->saved_last, h);
+static void save_bindings(fdecl *fn, frame *f) {
+  uint32_t n = 0;
+  for (vdecl *d = fn->vars; d; d = d->next) n++;
+  holding *h = n <= FRAME_HELD_INLINE ? f->held_inline
+                                      : static_cast<holding *>(xmalloc(n * sizeof(holding)));
+  f->held = h;
+  f->nheld = n;
+  for (vdecl *d = fn->vars; d; d = d->next, h++) {
+    h->held = d->binding;
+    h->held_elem = d->elem_binding;
+    d->elem_binding = nullptr;
+  }
+}
+
+static void held_free(frame *f) {
+  if (f->held != f->held_inline) std::free(f->held);
+  f->held = nullptr;
+  f->nheld = 0;
 }
 
 // A scalar formal bound to an array element: every index is evaluated now,
@@ -486,7 +509,7 @@ void spare_bodies_free(fdecl *fn) {
 
 void i_function(fdecl *fn, expr_item *args, frame *f) {
   locals_start(f);
-  for (vdecl *d = fn->vars; d; d = d->next) save_binding(f, d);
+  save_bindings(fn, f);
   expr_item *actual = args;
   for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
     if (!actual) {
@@ -531,25 +554,21 @@ void frame_end(frame *f) {
   frame_items_end(f);
   frame_locals_free(f);
   body_done(f);
-  holding *h = f->saved_bindings;
+  holding *h = f->held, *end = h + f->nheld;
   if (f->owner && f->owner->kind == SCOPE_FUNCTION)
-    for (vdecl *d = f->owner->vars; d && h; d = d->next, h = h->next) {
-      free_elem_binding(d->elem_binding);
+    for (vdecl *d = f->owner->vars; d && h < end; d = d->next, h++) {
+      if (d->elem_binding) free_elem_binding(d->elem_binding);
       d->binding = static_cast<vinst *>(h->held);
       d->elem_binding = h->held_elem;
     }
-  list_drop(f->saved_bindings, [](holding *x) { delete x; });
-  f->saved_bindings = f->saved_last = nullptr;
+  held_free(f);
 }
 
 // A program released mid-run: nothing is restored; the element bindings the
 // holding items kept belong to the outer frames being released as well.
 void frame_release(frame *f) {
-  list_free(f->saved_bindings, [](holding *x) {
-    free_elem_binding(x->held_elem);
-    delete x;
-  });
-  f->saved_bindings = f->saved_last = nullptr;
+  for (uint32_t k = 0; k < f->nheld; k++) free_elem_binding(f->held[k].held_elem);
+  held_free(f);
   frame_locals_free(f);
   action_list_free(f->body, 0);
   f->body = nullptr;

@@ -153,6 +153,10 @@ void vinst_free(vinst *v) {
 
 static const char *name_of(vinst *v) { return v->decl->name ? v->decl->name : ""; }
 
+void index_fault(vinst *v, expr_item *index, int32_t i) {
+  report_line(index, msg(4272, name_of(v), long(i)));
+}
+
 int32_t element_offset(vinst *v, expr_item *index) {
   int n = v->decl->ndims;
   int64_t offset = 0;
@@ -163,7 +167,7 @@ int32_t element_offset(vinst *v, expr_item *index) {
     }
     int32_t i = calculate(index->expr);
     if (i < 0 || i >= v->dimtab[k]) {
-      report_line(index, msg(4272, name_of(v), long(i)));
+      index_fault(v, index, i);
       return -1;
     }
     offset += int64_t(i) * v->dimtab[n + k];

@@ -50,5 +50,6 @@ size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19
 
 // The element number addressed by the index list, or -1 after a report.
 int32_t element_offset(vinst *v, expr_item *index);
+void index_fault(vinst *v, expr_item *index, int32_t i);   // the report of one
 
 void mark_dependents(vinst *v);

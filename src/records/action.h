@@ -15,9 +15,14 @@ typedef void (*control_fn)(action *control);
 
 // A statement uses one of body (its control record), call, expr, retexpr,
 // window, gobject, inputarea; one with none of them does nothing.
+// action.kind: what the executor does with an instantiated statement;
+// ST_ANY (a statement made elsewhere) has it looked up from the fields.
+enum : uint8_t { ST_ANY = 0, ST_CONTROL, ST_INT_EXPR, ST_FLOAT_EXPR };
+
 struct action {
   action *prev, *next;
   uint8_t listid;
+  uint8_t kind;
   struct frame *frame;   // instantiated copies: the frame they belong to
   control_fn routine;    // control records: if, while, for or switch
   act *call;

@@ -78,6 +78,10 @@ union op_fn {
   op_fn_t t;
 };
 
+// A node's value computed for its shape (the engine's; NULL: not set).
+typedef int32_t (*op_run_i)(op *o);
+typedef double (*op_run_f)(op *o);
+
 union slot {
   int32_t i;
   double f;
@@ -94,6 +98,8 @@ struct op {
   slot left;
   op *right;
   int16_t line;
+  op_run_i ri;
+  op_run_f rf;
   POOLED(op)
 };
 

@@ -41,6 +41,17 @@ template <class T> T *pool_zeroed() {
 #endif
 }
 
+// The same with only the first n bytes cleared, for a record whose later
+// members are written before they are read.
+template <class T> T *pool_zeroed_head(std::size_t n) {
+#ifdef ORVANTA_ASAN
+  (void)n;
+  return new T{};
+#else
+  return ::new (zero_fill(record_pool<T>::take(), n)) T;
+#endif
+}
+
 #ifdef ORVANTA_ASAN
 #define POOLED(T)
 #else

@@ -1,0 +1,407 @@
+// Shape-specialised evaluation: operand kinds and operators as templates,
+// one routine per combination, chosen once when the node is made.
+#include "engine/fast.h"
+
+#include "base/run_state.h"
+#include "engine/eval.h"
+#include "engine/executor.h"
+#include "engine/vinst.h"
+#include "records/model.h"
+#include "records/operators.h"
+
+namespace {
+
+inline vinst *var_of(op *o) { return static_cast<vinst *>(o->left.p); }
+inline bool stopped() { return run_state & RS_STOP_MASK; }
+
+// Operand kinds. `pure` ones cannot report or stop the run.
+struct IVar {
+  static constexpr bool pure = true;
+  static bool fits(op *n) { return n->flag == F_INT_VAR && n->left.p; }
+  static int32_t i(op *n) { return var_of(n)->value.i; }
+  static double f(op *n) { return var_of(n)->value.i; }
+};
+struct ILit {
+  static constexpr bool pure = true;
+  static bool fits(op *n) { return n->flag == F_INT_LIT; }
+  static int32_t i(op *n) { return n->left.i; }
+  static double f(op *n) { return n->left.i; }
+};
+struct FVar {
+  static constexpr bool pure = true;
+  static bool fits(op *n) { return n->flag == F_FLOAT_VAR && n->left.p; }
+  static double f(op *n) { return var_of(n)->value.f; }
+};
+struct FLit {
+  static constexpr bool pure = true;
+  static bool fits(op *n) { return n->flag == F_FLOAT_LIT; }
+  static double f(op *n) { return n->left.f; }
+};
+// Any node with its routines set: what calculate or f_calculate gives.
+struct Node {
+  static constexpr bool pure = false;
+  static bool fits(op *n) { return n->ri && n->rf; }
+  static int32_t i(op *n) { return n->ri(n); }
+  static double f(op *n) { return n->rf(n); }
+};
+
+inline uint32_t u(int32_t v) { return uint32_t(v); }
+
+// Operators, inline for the common ones; Calls goes through the node's own
+// routine. or/and mark the short circuit on the left value.
+enum Short { NONE, OR, AND };
+#define INT_OP(NAME, EXPR)                                                \
+  struct NAME {                                                           \
+    static constexpr Short sc = NONE;                                     \
+    static int32_t run(op *, int32_t l, int32_t r) { return EXPR; }       \
+  };
+INT_OP(AddI, int32_t(u(l) + u(r)))
+INT_OP(SubI, int32_t(u(l) - u(r)))
+INT_OP(MulI, int32_t(u(l) * u(r)))
+INT_OP(BitAndI, l & r)
+INT_OP(BitOrI, l | r)
+INT_OP(EqI, l == r)
+INT_OP(NeI, l != r)
+INT_OP(LtI, l < r)
+INT_OP(LeI, l <= r)
+INT_OP(GtI, l > r)
+INT_OP(GeI, l >= r)
+INT_OP(ShlI, int32_t(u(l) << (r & 31)))
+INT_OP(ShrI, l >> (r & 31))
+struct CallI {
+  static constexpr Short sc = NONE;
+  static int32_t run(op *o, int32_t l, int32_t r) { return o->fn.i(o, l, r); }
+};
+struct OrI {
+  static constexpr Short sc = OR;
+  static int32_t run(op *, int32_t l, int32_t r) { return l || r; }
+};
+struct AndI {
+  static constexpr Short sc = AND;
+  static int32_t run(op *, int32_t l, int32_t r) { return l && r; }
+};
+
+#define FLOAT_OP(NAME, EXPR)                                              \
+  struct NAME {                                                           \
+    static constexpr Short sc = NONE;                                     \
+    static double run(op *, double l, double r) { return EXPR; }          \
+  };
+FLOAT_OP(AddF, l + r)
+FLOAT_OP(SubF, l - r)
+FLOAT_OP(MulF, l * r)
+FLOAT_OP(EqF, l == r ? 1.0 : 0.0)
+FLOAT_OP(NeF, l != r ? 1.0 : 0.0)
+FLOAT_OP(LtF, l < r ? 1.0 : 0.0)
+FLOAT_OP(LeF, l <= r ? 1.0 : 0.0)
+FLOAT_OP(GtF, l > r ? 1.0 : 0.0)
+FLOAT_OP(GeF, l >= r ? 1.0 : 0.0)
+struct CallF {
+  static constexpr Short sc = NONE;
+  static double run(op *o, double l, double r) { return o->fn.f(o, l, r); }
+};
+struct OrF {
+  static constexpr Short sc = OR;
+  static double run(op *, double l, double r) { return l != 0.0 || r != 0.0 ? 1.0 : 0.0; }
+};
+struct AndF {
+  static constexpr Short sc = AND;
+  static double run(op *, double l, double r) { return l != 0.0 && r != 0.0 ? 1.0 : 0.0; }
+};
+
+// The order of the general form: left, its short circuit, a stop check,
+// right, a stop check, the routine. A pure right operand cannot stop.
+template <class L, class R, class F> int32_t bin_i(op *o) {
+  int32_t l = L::i(o->left.o);
+  if constexpr (F::sc == OR) { if (l) return 1; }
+  if constexpr (F::sc == AND) { if (!l) return 0; }
+  if (stopped()) return 1;
+  int32_t r = R::i(o->right);
+  if constexpr (!R::pure) { if (stopped()) return 1; }
+  return F::run(o, l, r);
+}
+
+template <class L, class F> int32_t unary_i(op *o) {
+  int32_t l = L::i(o->left.o);
+  if constexpr (F::sc == OR) { if (l) return 1; }
+  if constexpr (F::sc == AND) { if (!l) return 0; }
+  if (stopped()) return 1;
+  return F::run(o, l, 0);
+}
+
+template <class L, class R, class F> double bin_f(op *o) {
+  double l = L::f(o->left.o);
+  if constexpr (F::sc == OR) { if (l != 0.0) return 1.0; }
+  if constexpr (F::sc == AND) { if (l == 0.0) return 0.0; }
+  if (stopped()) return 1.0;
+  double r = R::f(o->right);
+  if constexpr (!R::pure) { if (stopped()) return 1.0; }
+  return F::run(o, l, r);
+}
+
+template <class L, class F> double unary_f(op *o) {
+  double l = L::f(o->left.o);
+  if constexpr (F::sc == OR) { if (l != 0.0) return 1.0; }
+  if constexpr (F::sc == AND) { if (l == 0.0) return 0.0; }
+  if (stopped()) return 1.0;
+  return F::run(o, l, 0.0);
+}
+
+// Stores into a scalar variable.
+// Out of line, so that a store to a variable nothing watches saves no
+// registers.
+[[gnu::noinline]] int32_t changed_i(vinst *t, int32_t v) {
+  mark_dependents(t);
+  return v;
+}
+
+[[gnu::noinline]] double changed_f(vinst *t, double v) {
+  mark_dependents(t);
+  return v;
+}
+
+template <class R> int32_t set_int_var(op *o) {
+  int32_t v = R::i(o->right);
+  vinst *t = var_of(o->left.o);
+  t->value.i = v;
+  if (__builtin_expect(t->dependents != nullptr, 0)) return changed_i(t, v);
+  return v;
+}
+
+template <class R> double set_float_var(op *o) {
+  double v = R::f(o->right);
+  vinst *t = var_of(o->left.o);
+  t->value.f = v;
+  if (__builtin_expect(t->dependents != nullptr, 0)) return changed_f(t, v);
+  return v;
+}
+
+// The other view of a node's value, through the routine of its own type.
+int32_t as_int(op *o) { return f2i(o->rf(o)); }
+double as_float(op *o) { return o->ri(o); }
+
+int32_t int_var(op *o) { return var_of(o)->value.i; }
+double int_var_f(op *o) { return var_of(o)->value.i; }
+int32_t int_lit(op *o) { return o->left.i; }
+double int_lit_f(op *o) { return o->left.i; }
+double float_var(op *o) { return var_of(o)->value.f; }
+double float_lit(op *o) { return o->left.f; }
+
+// Elements of one-dimensional arrays, addressed as element() does.
+template <class T> T *slot1(op *a) {
+  array_ref *ar = static_cast<array_ref *>(a->left.p);
+  vinst *v = static_cast<vinst *>(ar->target);
+  expr_item *ix = ar->indexes;
+  if (v->decl->ndims != 1 || !ix) return static_cast<T *>(element(a));
+  int32_t i = calculate(ix->expr);
+  if (i < 0 || i >= v->dimtab[0]) {
+    index_fault(v, ix, i);
+    return nullptr;
+  }
+  return v->value.p ? static_cast<T *>(v->value.p) + i : nullptr;
+}
+
+inline vinst *array_of(op *a) {
+  return static_cast<vinst *>(static_cast<array_ref *>(a->left.p)->target);
+}
+
+int32_t int_elem(op *o) {
+  int32_t *e = slot1<int32_t>(o);
+  return e ? *e : 1;
+}
+double int_elem_f(op *o) {
+  int32_t *e = slot1<int32_t>(o);
+  return e ? *e : 1.0;
+}
+double float_elem(op *o) {
+  double *e = slot1<double>(o);
+  return e ? *e : 1.0;
+}
+
+template <class R> int32_t set_int_elem(op *o) {
+  int32_t v = R::i(o->right);
+  op *t = o->left.o;
+  if (int32_t *e = slot1<int32_t>(t)) *e = v;
+  vinst *a = array_of(t);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_i(a, v);
+  return v;
+}
+
+template <class R> double set_float_elem(op *o) {
+  double v = R::f(o->right);
+  op *t = o->left.o;
+  if (double *e = slot1<double>(t)) *e = v;
+  vinst *a = array_of(t);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_f(a, v);
+  return v;
+}
+
+inline bool element_fits(op *a, uint8_t flag) {
+  if (a->flag != flag || !a->left.p) return false;
+  array_ref *ar = static_cast<array_ref *>(a->left.p);
+  return ar->method == AM_VAR && ar->target && ar->indexes;
+}
+
+// A call of an integer function: its return slot, taken and reset.
+int32_t user_call_i(op *o) {
+  act *c = static_cast<act *>(o->left.p);
+  fdecl *fn = static_cast<fdecl *>(c->target);
+  call_function(fn, c->args);
+  int32_t v = fn->retval.i;
+  fn->retval.f = 0;
+  return v;
+}
+
+// Choosing by operand kinds: the first kind that fits each operand.
+template <class L, class F> op_run_i pick_right_i(op *o) {
+  op *r = o->right;
+  if (!r) return unary_i<L, F>;
+  if (IVar::fits(r)) return bin_i<L, IVar, F>;
+  if (ILit::fits(r)) return bin_i<L, ILit, F>;
+  if (Node::fits(r)) return bin_i<L, Node, F>;
+  return nullptr;
+}
+
+template <class F> op_run_i pick_i(op *o) {
+  op *l = o->left.o;
+  if (!l) return nullptr;
+  if (IVar::fits(l)) return pick_right_i<IVar, F>(o);
+  if (ILit::fits(l)) return pick_right_i<ILit, F>(o);
+  if (Node::fits(l)) return pick_right_i<Node, F>(o);
+  return nullptr;
+}
+
+template <class L, class F> op_run_f pick_right_f(op *o) {
+  op *r = o->right;
+  if (!r) return unary_f<L, F>;
+  if (FVar::fits(r)) return bin_f<L, FVar, F>;
+  if (FLit::fits(r)) return bin_f<L, FLit, F>;
+  if (IVar::fits(r)) return bin_f<L, IVar, F>;
+  if (Node::fits(r)) return bin_f<L, Node, F>;
+  return nullptr;
+}
+
+template <class F> op_run_f pick_f(op *o) {
+  op *l = o->left.o;
+  if (!l) return nullptr;
+  if (FVar::fits(l)) return pick_right_f<FVar, F>(o);
+  if (FLit::fits(l)) return pick_right_f<FLit, F>(o);
+  if (IVar::fits(l)) return pick_right_f<IVar, F>(o);
+  if (Node::fits(l)) return pick_right_f<Node, F>(o);
+  return nullptr;
+}
+
+op_run_i pick_set_int(op *o) {
+  op *t = o->left.o, *r = o->right;
+  if (t && r && element_fits(t, F_INT_ARRAY)) {
+    if (IVar::fits(r)) return set_int_elem<IVar>;
+    if (ILit::fits(r)) return set_int_elem<ILit>;
+    if (Node::fits(r)) return set_int_elem<Node>;
+    return nullptr;
+  }
+  if (!t || !r || t->flag != F_INT_VAR || !t->left.p) return nullptr;
+  if (IVar::fits(r)) return set_int_var<IVar>;
+  if (ILit::fits(r)) return set_int_var<ILit>;
+  if (Node::fits(r)) return set_int_var<Node>;
+  return nullptr;
+}
+
+op_run_f pick_set_float(op *o) {
+  op *t = o->left.o, *r = o->right;
+  if (t && r && element_fits(t, F_FLOAT_ARRAY)) {
+    if (FVar::fits(r)) return set_float_elem<FVar>;
+    if (FLit::fits(r)) return set_float_elem<FLit>;
+    if (Node::fits(r)) return set_float_elem<Node>;
+    return nullptr;
+  }
+  if (!t || !r || t->flag != F_FLOAT_VAR || !t->left.p) return nullptr;
+  if (FVar::fits(r)) return set_float_var<FVar>;
+  if (FLit::fits(r)) return set_float_var<FLit>;
+  if (Node::fits(r)) return set_float_var<Node>;
+  return nullptr;
+}
+
+op_run_i int_oper(op *o) {
+  op_fn_i f = o->fn.i;
+  if (!f) return nullptr;
+  if (f == l_ass) return pick_set_int(o);
+  if (f == op_add_i) return pick_i<AddI>(o);
+  if (f == op_sub_i) return pick_i<SubI>(o);
+  if (f == op_mul_i) return pick_i<MulI>(o);
+  if (f == op_bitand_i) return pick_i<BitAndI>(o);
+  if (f == op_bitor_i) return pick_i<BitOrI>(o);
+  if (f == op_eq_i) return pick_i<EqI>(o);
+  if (f == op_ne_i) return pick_i<NeI>(o);
+  if (f == op_lt_i) return pick_i<LtI>(o);
+  if (f == op_le_i) return pick_i<LeI>(o);
+  if (f == op_gt_i) return pick_i<GtI>(o);
+  if (f == op_ge_i) return pick_i<GeI>(o);
+  if (f == op_shl_i) return pick_i<ShlI>(o);
+  if (f == op_shr_i) return pick_i<ShrI>(o);
+  if (f == op_or_i) return pick_i<OrI>(o);
+  if (f == op_and_i) return pick_i<AndI>(o);
+  // Stores, freezes and the text-reading operators keep the general form.
+  if (f == op_rem_i || f == op_pow_i || f == op_neg_i || f == op_not_i || f == op_plus_i)
+    return pick_i<CallI>(o);
+  return nullptr;
+}
+
+op_run_f float_oper(op *o) {
+  op_fn_f f = o->fn.f;
+  if (!f) return nullptr;
+  if (f == r_ass) return pick_set_float(o);
+  if (f == op_add_f) return pick_f<AddF>(o);
+  if (f == op_sub_f) return pick_f<SubF>(o);
+  if (f == op_mul_f) return pick_f<MulF>(o);
+  if (f == op_eq_f) return pick_f<EqF>(o);
+  if (f == op_ne_f) return pick_f<NeF>(o);
+  if (f == op_lt_f) return pick_f<LtF>(o);
+  if (f == op_le_f) return pick_f<LeF>(o);
+  if (f == op_gt_f) return pick_f<GtF>(o);
+  if (f == op_ge_f) return pick_f<GeF>(o);
+  if (f == op_or_f) return pick_f<OrF>(o);
+  if (f == op_and_f) return pick_f<AndF>(o);
+  if (f == op_div_f || f == op_pow_f || f == op_neg_f || f == op_not_f || f == op_plus_f ||
+      f == op_rem_f || f == op_bitand_f || f == op_bitor_f)
+    return pick_f<CallF>(o);
+  return nullptr;
+}
+
+}  // namespace
+
+void op_specialize(op *o) {
+  o->ri = nullptr;
+  o->rf = nullptr;
+  switch (o->flag) {
+  case F_INT_LIT: o->ri = int_lit, o->rf = int_lit_f; return;
+  case F_FLOAT_LIT: o->rf = float_lit, o->ri = as_int; return;
+  case F_INT_VAR:
+    if (o->left.p) o->ri = int_var, o->rf = int_var_f;
+    return;
+  case F_FLOAT_VAR:
+    if (o->left.p) o->rf = float_var, o->ri = as_int;
+    return;
+  case F_INT_ARRAY:
+    if (element_fits(o, F_INT_ARRAY)) o->ri = int_elem, o->rf = int_elem_f;
+    return;
+  case F_FLOAT_ARRAY:
+    if (element_fits(o, F_FLOAT_ARRAY)) o->rf = float_elem, o->ri = as_int;
+    return;
+  case F_INT_USERCALL:
+    if (o->left.p) o->ri = user_call_i, o->rf = as_float;
+    return;
+  case F_INT_OPER:
+    o->ri = int_oper(o);
+    if (!o->ri) o->ri = calc_any;
+    o->rf = as_float;
+    return;
+  case F_FLOAT_OPER:
+    o->rf = float_oper(o);
+    if (!o->rf) o->rf = f_calc_any;
+    o->ri = as_int;
+    return;
+  }
+  switch (o->vtype) {
+  case VT_INT: o->ri = calc_any, o->rf = as_float; return;
+  case VT_FLOAT: o->rf = f_calc_any, o->ri = as_int; return;
+  }
+}
