@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <random>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "driver/driver.h"
 #include "graphics/palette.h"
@@ -58,10 +63,12 @@ void write_pgm(const std::string &path, const image &im) {
   f.write(im.pix.data(), std::streamsize(im.pix.size()));
 }
 
-// Compares with the golden file; ORVANTA_UPDATE_GOLDEN=1 writes it instead.
+// Compares with the golden file; ORVANTA_UPDATE_GOLDEN=1 writes it instead,
+// except for the platform's own reference images under gdi/ (remade only by
+// make gdi-reference).
 void expect_golden(const image &got, const std::string &name) {
   std::string path = GOLDEN + name + ".pgm";
-  if (std::getenv("ORVANTA_UPDATE_GOLDEN")) write_pgm(path, got);
+  if (std::getenv("ORVANTA_UPDATE_GOLDEN") && name.rfind("gdi/", 0) != 0) write_pgm(path, got);
   image want;
   ASSERT_TRUE(read_pgm(path, &want)) << path;
   ASSERT_EQ(got.w, want.w) << name;
@@ -287,7 +294,10 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, ProbeScript) {
   std::string name = GetParam();
-  std::string out = (fs::temp_directory_path() / ("orvanta-" + name + ".pgm")).string();
+  std::string flat = name;
+  std::replace(flat.begin(), flat.end(), '/', '-');
+  std::string out = (fs::temp_directory_path() /
+                     ("orvanta-" + flat + "-" + std::to_string(getpid()) + ".pgm")).string();
   std::string cmd = probe_path() + " " + GOLDEN + name + ".probe " + out;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   image got;
@@ -296,8 +306,23 @@ TEST_P(Golden, ProbeScript) {
   expect_golden(got, name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Raster, Golden,
-                         ::testing::Values("rects", "lines", "polygons", "arcs", "styles", "text"));
+// Every script under gdi/ with the image the platform drew for it, and the
+// text of our own fonts.
+std::vector<std::string> golden_names() {
+  std::vector<std::string> v{"text"};
+  for (const auto &e : fs::directory_iterator(GOLDEN + "gdi"))
+    if (e.path().extension() == ".probe") v.push_back("gdi/" + e.path().stem().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Raster, Golden, ::testing::ValuesIn(golden_names()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           std::string n = info.param;
+                           for (char &c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 TEST(Probe, BadScriptsExitWithCode2) {
   for (const char *script : {"frobnicate 1 2\n", "rect 1 2 x 4\n", "pen 1 wavy\n", "rect 1 2 3\n",
@@ -485,12 +510,21 @@ TEST_F(Wdraw, PlainTargetsAndPoints) {
 }
 
 TEST_F(Wdraw, ArcAnglesAndText) {
-  // Start 0, extent 360 degrees: the whole ellipse; the same box outline.
+  // Start 0, extent 360 degrees: the whole ellipse, like equal rays; as the
+  // platform draws it, the outline leaves out the one pixel before its first
+  // ray, so two starts differ in just those two pixels.
   pixmap *a = pixmap_create(64, 48), *b = pixmap_create(64, 48);
   gc_copy(mask_template_gc, mask_gc);
   draw_arc(a, mask_gc, 4, 4, 30, 20, 0, 360 * 64, true);
   draw_arc(b, mask_gc, 4, 4, 30, 20, 90 * 64, 0, true);
-  EXPECT_EQ(ascii(a), ascii(b));
+  auto pa = set_pixels(a), pb = set_pixels(b);
+  std::sort(pa.begin(), pa.end());
+  std::sort(pb.begin(), pb.end());
+  EXPECT_GT(pa.size(), 60u);
+  EXPECT_EQ(pa.size(), pb.size());
+  std::vector<std::pair<int, int>> both;
+  std::set_union(pa.begin(), pa.end(), pb.begin(), pb.end(), std::back_inserter(both));
+  EXPECT_EQ(both.size(), pa.size() + 1);
   pixmap_free(a);
   pixmap_free(b);
   prepare(0, 0, 64, 48, 0x000000);

@@ -6,6 +6,7 @@
 //   size W H                      (default 640 400; clears to 0)
 //   pen WIDTH STYLE               (solid, dash, dot or dashdot; default 1 solid)
 //   brush on|off                  (whether rect, pie and polygon fill; default on)
+//   clip L T R B | clip off       (drawing limited to a rectangle; size ends it)
 //   rect L T R B
 //   arc L T R B XS YS XE YE
 //   pie L T R B XS YS XE YE
@@ -90,6 +91,8 @@ int main(int argc, char **argv) {
   pixmap *pm = pixmap_create(640, 400);
   raster_pen pen{PS_SOLID, 1, 255};
   bool brush = true;
+  bool clipped = false;
+  int clip[4] = {0, 0, 0, 0};
   char buf[65536];
   int line = 0;
   std::vector<font_face *> fonts;
@@ -102,12 +105,15 @@ int main(int argc, char **argv) {
     raster_dc *dc = pm->dc;
     dc->pen = pen;
     dc->brush = raster_brush{!brush, 255};
+    if (clipped) dc_set_clip(dc, clip[0], clip[1], clip[2], clip[3]);
+    else dc_clear_clip(dc);
     if (cmd == "size") {
       int w = c.number(), h = c.number();
       c.done();
       if (w < 0 || h < 0 || int64_t(w) * h > (int64_t(1) << 28)) fail(line, "bad size");
       pixmap_free(pm);
       pm = pixmap_create(w, h);
+      clipped = false;
     } else if (cmd == "pen") {
       int w = c.number();
       std::string s = c.word();
@@ -121,6 +127,16 @@ int main(int argc, char **argv) {
       c.done();
       if (s != "on" && s != "off") fail(line, "brush on or off");
       brush = s == "on";
+    } else if (cmd == "clip") {
+      c.blank();
+      if (*c.p == 'o') {
+        if (c.word() != "off") fail(line, "clip off or a rectangle");
+        clipped = false;
+      } else {
+        for (int &v : clip) v = c.number();
+        clipped = true;
+      }
+      c.done();
     } else if (cmd == "rect" || cmd == "arc" || cmd == "pie") {
       int v[8];
       int n = cmd == "rect" ? 4 : 8;

@@ -85,6 +85,13 @@ template <class T> void list_push(T *&head, T *r) {
   head = r;
 }
 
+// Idiom 2 on the second link set.
+template <class T> void list_push2(T *&head, T *r) {
+  if (head) place_prev2(head, r);
+  else init_list2(r);
+  head = r;
+}
+
 // Idiom 3: `r` goes after `last`, or starts the list at `first`; it is the
 // last record afterwards.
 template <class T> void list_append(T *&first, T *&last, T *r) {

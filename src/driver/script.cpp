@@ -35,9 +35,10 @@ size_t next_event;
 
 struct named { const char *name; int32_t code; };
 
-// The characters the window system turns these keys into; 0 for key-downs.
+// The characters the window system turns these keys into, or minus the
+// named-key code of those that arrive as key-downs.
 const named key_names[] = {
-    {"Return", 13}, {"BackSpace", 8}, {"Escape", 27}, {"Tab", 9},
+    {"Return", '\r'}, {"BackSpace", '\b'}, {"Escape", '\x1b'}, {"Tab", '\t'},
     {"Left", -KEY_LEFT}, {"Right", -KEY_RIGHT}, {"Up", -KEY_UP}, {"Down", -KEY_DOWN},
     {"F1", -KEY_F1}, {"F2", -(KEY_F1 + 1)}, {"F3", -(KEY_F1 + 2)}, {"F4", -(KEY_F1 + 3)},
     {"F5", -(KEY_F1 + 4)}, {"F6", -(KEY_F1 + 5)}, {"F7", -(KEY_F1 + 6)},
@@ -118,12 +119,12 @@ struct line_reader {
   }
 };
 
-enum : int64_t { MAX_TIME = 400000000, MAX_COORD = 1000000 };
+enum : int64_t { MAX_TIME = 400000000, MAX_COORD = 1000000, MS_PER_HUNDREDTH = 10 };
 
 bool parse_line(line_reader &r, scripted *ev) {
   int64_t t;
   if (!r.number(0, MAX_TIME, &t, "time")) return false;
-  ev->at = uint32_t(t * 10);
+  ev->at = uint32_t(t * MS_PER_HUNDREDTH);
   std::string w = r.word();
   const named *n = find(words, w);
   if (!n) return r.why = w.empty() ? "expected an event" : "unknown event '" + w + "'", false;

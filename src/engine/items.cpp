@@ -28,15 +28,8 @@
 
 static void queue_append(nattr *a) {
   sim_instance *s = current_sim;
-  nattr **head = a->watched ? &s->watched_attrs : &s->changed_attrs;
-  nattr **tail = a->watched ? &s->watched_last : &s->changed_last;
-  if (!*head) {
-    init_list(a);
-    *head = a;
-  } else {
-    place_next(*tail, a);
-  }
-  *tail = a;
+  if (a->watched) list_append(s->watched_attrs, s->watched_last, a);
+  else list_append(s->changed_attrs, s->changed_last, a);
 }
 
 static void queue_remove(nattr *a) {
@@ -52,8 +45,7 @@ static void queue_remove(nattr *a) {
 
 // Instantiation.
 
-static uint8_t owner_kind_of(const void *owner, uint8_t kind) {
-  (void)owner;
+static uint8_t owner_kind_of(uint8_t kind) {
   return kind == KIND_WINDOW ? OWNER_WINDOW : kind == KIND_INPUTAREA ? OWNER_INPUTAREA : OWNER_GOBJECT;
 }
 
@@ -82,8 +74,7 @@ static op *opt(op *o, nattr *a, bool *constant, int *has_call) {
 }
 
 // The pairs of the points: the declaration's, or those an object use bound.
-static void points_instantiate(nattr *d, nattr *a, uint8_t kind, frame *f, bool *constant,
-                               int *has_call) {
+static void points_instantiate(nattr *d, nattr *a, uint8_t kind, bool *constant, int *has_call) {
   int32_t declared = *owner_npoints(a);   // copied from the declaration
   point_item *bound = nullptr;
   if (d->from_param) {
@@ -106,7 +97,6 @@ static void points_instantiate(nattr *d, nattr *a, uint8_t kind, frame *f, bool 
   }
   a->value.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
   a->applied.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
-  (void)f;
 }
 
 // One live attribute; clears *all_constant when its expression is not
@@ -118,7 +108,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
     return nullptr;
   }
   nattr *a = alloc_zeroed<nattr>();
-  a->owner_kind = owner_kind_of(owner, kind);
+  a->owner_kind = owner_kind_of(kind);
   a->parent.p = owner;
   a->code = d->code;
   bool constant = true;
@@ -145,7 +135,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
       break;
     case TOK_POINTS:
       a->from_param = 0;
-      points_instantiate(d, a, kind, f, &constant, &has_call);
+      points_instantiate(d, a, kind, &constant, &has_call);
       break;
     case TOK_TRANSLATION: {
       translation_entry *t = d->expr.tr;
@@ -167,6 +157,21 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
   return a;
 }
 
+// The attribute slots of each kind of item, in the order they are
+// instantiated.
+static nattr *gobject::*const gobject_attrs[] = {
+    &gobject::active, &gobject::savebackground, &gobject::level, &gobject::color,
+    &gobject::dashes, &gobject::linewidth, &gobject::fill, &gobject::image,
+    &gobject::texture, &gobject::startangle, &gobject::endangle, &gobject::points,
+    &gobject::font, &gobject::decimals, &gobject::outint, &gobject::outfloat,
+    &gobject::outtext};
+
+static nattr *inputarea::*const inputarea_attrs[] = {
+    &inputarea::points, &inputarea::level, &inputarea::active, &inputarea::translation};
+
+static nattr *typwin::*const window_attrs[] = {
+    &typwin::points, &typwin::active, &typwin::savebackground, &typwin::level};
+
 gobject *object_instantiate(frame *f, gobject *d, typwin *parent) {
   gobject *g = alloc_zeroed<gobject>();
   g->kind = d->kind;
@@ -176,22 +181,12 @@ gobject *object_instantiate(frame *f, gobject *d, typwin *parent) {
   g->window = parent;
   bool c = true;
   uint8_t k = uint8_t(d->kind);
-  for (nattr *gobject::*m : {&gobject::active, &gobject::savebackground, &gobject::level,
-                             &gobject::color, &gobject::dashes, &gobject::linewidth,
-                             &gobject::fill, &gobject::image, &gobject::texture,
-                             &gobject::startangle, &gobject::endangle, &gobject::points,
-                             &gobject::font, &gobject::decimals, &gobject::outint,
-                             &gobject::outfloat, &gobject::outtext})
-    g->*m = attr_instantiate(d->*m, g, k, f, &c);
+  for (nattr *gobject::*m : gobject_attrs) g->*m = attr_instantiate(d->*m, g, k, f, &c);
   g->is_static = c;
   if (!parent) {
     if (f && f->up) g->is_static = 0;
     if (current_sim->first_output_done) g->is_static = 0;
-    if (f) {
-      if (f->frame_gobjects) place_prev2(f->frame_gobjects, g);
-      else init_list2(g);
-      f->frame_gobjects = g;
-    }
+    if (f) list_push2(f->frame_gobjects, g);
   }
   return g;
 }
@@ -205,16 +200,9 @@ inputarea *inputarea_instantiate(frame *f, inputarea *d, typwin *parent) {
   ia->window = parent;
   bool c = true;
   uint8_t k = KIND_INPUTAREA;
-  ia->points = attr_instantiate(d->points, ia, k, f, &c);
-  ia->level = attr_instantiate(d->level, ia, k, f, &c);
-  ia->active = attr_instantiate(d->active, ia, k, f, &c);
-  ia->translation = attr_instantiate(d->translation, ia, k, f, &c);
-  inputarea **head = parent ? &parent->inputareas : (f ? &f->frame_inputareas : nullptr);
-  if (head) {
-    if (*head) place_prev2(*head, ia);
-    else init_list2(ia);
-    *head = ia;
-  }
+  for (nattr *inputarea::*m : inputarea_attrs) ia->*m = attr_instantiate(d->*m, ia, k, f, &c);
+  if (parent) list_push2(parent->inputareas, ia);
+  else if (f) list_push2(f->frame_inputareas, ia);
   return ia;
 }
 
@@ -226,25 +214,16 @@ typwin *window_instantiate(frame *f, typwin *d) {
   w->frame = f;
   bool c = true;
   uint8_t k = KIND_WINDOW;
-  w->points = attr_instantiate(d->points, w, k, f, &c);
-  w->active = attr_instantiate(d->active, w, k, f, &c);
-  w->savebackground = attr_instantiate(d->savebackground, w, k, f, &c);
-  w->level = attr_instantiate(d->level, w, k, f, &c);
+  for (nattr *typwin::*m : window_attrs) w->*m = attr_instantiate(d->*m, w, k, f, &c);
   w->levels = level_list_new();
   for (gobject *od = d->objects; od; od = od->next2) {
     gobject *g = object_instantiate(f, od, w);
-    if (w->objects) place_prev2(w->objects, g);
-    else init_list2(g);
-    w->objects = g;
+    list_push2(w->objects, g);
     if (!g->is_static) c = false;
   }
   for (inputarea *id = d->inputareas; id; id = id->next) inputarea_instantiate(f, id, w);
   w->is_static = c && !(f && f->up) && !current_sim->first_output_done;
-  if (f) {
-    if (f->frame_windows) place_prev2(f->frame_windows, w);
-    else init_list2(w);
-    f->frame_windows = w;
-  }
+  if (f) list_push2(f->frame_windows, w);
   return w;
 }
 
@@ -257,62 +236,69 @@ void item_create(action *a, frame *call_frame) {
 
 // Evaluation.
 
-void mark_window(typwin *w, int k) {
+static void mark_window(typwin *w, int8_t k) {
   if (w->status < k) w->status = k;
 }
 
-void mark_gobject(gobject *g, int k) {
-  if (g->status < k) g->status = int8_t(k);
+static void mark_gobject(gobject *g, int8_t k) {
+  if (g->status < k) g->status = k;
 }
 
 static int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
 
+// Marks a window with `with_sb` or `without_sb` by its savebackground.
+static void mark_window_sb(typwin *w, int8_t with_sb, int8_t without_sb) {
+  mark_window(w, applied_or(w->savebackground, 1) ? with_sb : without_sb);
+}
+
 // Marks (a, b): the object itself by its savebackground, or its window.
-static void mark_object(gobject *g, int with_sb, int without_sb) {
-  if (g->window) {
-    mark_window(g->window, applied_or(g->window->savebackground, 1) ? 2 : 1);
-  } else {
-    mark_gobject(g, applied_or(g->savebackground, 1) ? with_sb : without_sb);
-  }
+static void mark_object(gobject *g, int8_t with_sb, int8_t without_sb) {
+  if (g->window) mark_window_sb(g->window, REDRAW_RESTORE, REDRAW_IN_PLACE);
+  else mark_gobject(g, applied_or(g->savebackground, 1) ? with_sb : without_sb);
 }
 
 static int32_t int_of(op *o) { return o ? calculate(o) : 0; }
 
-// Integer evaluation: true when the value changed; `skip` when it did not,
-// the record has an expression and was evaluated before.
-static bool eval_int(nattr *a, bool *skip) {
-  bool changed = false;
-  if (a->expr.o) {
+static bool is_text_attr(uint8_t code) {
+  return code == TOK_FONT || code == TOK_OUTTEXT || code == TOK_IMAGE;
+}
+
+// A text value replaces `value` only when it differs; true when it did.
+static bool store_text(nattr *a, char *t) {
+  if (!t) t = xstrdup("");
+  if (a->value.t && !std::strcmp(t, a->value.t)) {
+    std::free(t);
+    return false;
+  }
+  std::free(a->value.t);
+  a->value.t = t;
+  return true;
+}
+
+// Evaluates the value by the attribute's type; false when the step is
+// skipped: an expression whose value did not change, evaluated before.
+static bool eval_value(nattr *a) {
+  if (!a->expr.o) return true;
+  bool changed;
+  if (is_text_attr(a->code)) {
+    changed = store_text(a, t_calc_dup(a->expr.o));
+  } else if (a->code == TOK_OUTFLOAT) {
+    double v = f_calculate(a->expr.o);
+    changed = std::memcmp(&v, &a->value.f, sizeof v) != 0;
+    a->value.f = v;
+  } else {
     int32_t v = calculate(a->expr.o);
     changed = v != a->value.i;
     a->value.i = v;
   }
-  *skip = !changed && a->expr.o && a->evaluated;
-  return changed;
-}
-
-static bool eval_text(nattr *a, bool *skip) {
-  bool changed = false;
-  if (a->expr.o) {
-    char *t = t_calc_dup(a->expr.o);
-    if (!t) t = xstrdup("");
-    if (!a->value.t || std::strcmp(t, a->value.t)) {
-      std::free(a->value.t);
-      a->value.t = t;
-      changed = true;
-    } else {
-      std::free(t);
-    }
-  }
-  *skip = !changed && a->expr.o && a->evaluated;
-  return changed;
+  return changed || !a->evaluated;
 }
 
 // Evaluates the points with expressions into `value` and copies what moved
-// into `applied`; true when something moved.
+// into `applied`; true when something moved or they were never evaluated.
 static bool eval_points(nattr *a) {
   int32_t n = *owner_npoints(a);
-  bool changed = false;
+  bool changed = !a->evaluated;
   for (int32_t i = 0; i < n; i++) {
     if (a->expr.pairs && a->expr.pairs[2 * i]) {
       a->value.points[2 * i] = int_of(a->expr.pairs[2 * i]);
@@ -349,136 +335,97 @@ template <class T> static void level_move(level_node **list, T *item, nattr *a) 
 
 static level_node **levels_of(typwin *w) { return w ? &w->levels : &current_sim->levels; }
 
-void attr_evaluate_gobject(nattr *a) {
-  gobject *g = a->parent.gobject;
-  bool skip = false;
-  switch (a->code) {
+// The redraw classes (with savebackground, without) a changed attribute of a
+// graphic object raises; false for a code no object has.
+static bool object_marks(uint8_t code, int8_t *with_sb, int8_t *without_sb) {
+  switch (code) {
     case TOK_ACTIVE: case TOK_ENDANGLE: case TOK_FILL: case TOK_LINEWIDTH: case TOK_STARTANGLE:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 4, 3);
-      a->applied.i = a->value.i;
-      break;
+      *with_sb = REDRAW_MOVE, *without_sb = REDRAW_EXTENT;
+      return true;
     case TOK_COLOR:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 1, 1);
-      a->applied.i = a->value.i;
-      break;
-    case TOK_DASHES:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 2, 1);
-      a->applied.dash = dash_for(a->value.i);
-      break;
-    case TOK_DECIMALS:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 2, 1);
-      a->applied.i = a->value.i;
-      break;
-    case TOK_TEXTURE:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 2, 1);
-      a->applied.texture = texture_for(a->value.i);
-      break;
+      *with_sb = *without_sb = REDRAW_IN_PLACE;
+      return true;
+    case TOK_DASHES: case TOK_DECIMALS: case TOK_TEXTURE: case TOK_IMAGE: case TOK_LEVEL:
+      *with_sb = REDRAW_RESTORE, *without_sb = REDRAW_IN_PLACE;
+      return true;
+    case TOK_FONT: case TOK_OUTINT: case TOK_OUTFLOAT: case TOK_OUTTEXT:
+      *with_sb = REDRAW_TEXT_MOVE, *without_sb = REDRAW_TEXT;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the drawing uses of a changed value of a graphic object.
+static void object_apply(gobject *g, nattr *a) {
+  switch (a->code) {
+    case TOK_DASHES: a->applied.dash = dash_for(a->value.i); break;
+    case TOK_TEXTURE: a->applied.texture = texture_for(a->value.i); break;
+    case TOK_IMAGE: image_apply(a); break;
+    case TOK_LEVEL: level_move(levels_of(g->window), g, a); break;
     case TOK_FONT: {
-      eval_text(a, &skip);
-      if (skip) break;
-      mark_object(g, 6, 5);
       nattr *t = text_attr(g);
       if (t && t->applied.layout)
         layout_set_font(static_cast<text_layout *>(t->applied.layout), a->value.t);
       break;
     }
-    case TOK_IMAGE:
-      eval_text(a, &skip);
-      if (skip) break;
-      mark_object(g, 2, 1);
-      image_apply(a);
-      break;
-    case TOK_LEVEL:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 2, 1);
-      level_move(levels_of(g->window), g, a);
-      break;
-    case TOK_OUTINT:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_object(g, 6, 5);
-      textobj_layout(g);
-      break;
-    case TOK_OUTFLOAT: {
-      bool changed = false;
-      if (a->expr.o) {
-        double v = f_calculate(a->expr.o);
-        changed = std::memcmp(&v, &a->value.f, sizeof v) != 0;
-        a->value.f = v;
-      }
-      if (!changed && a->expr.o && a->evaluated) break;
-      mark_object(g, 6, 5);
-      textobj_layout(g);
-      break;
-    }
-    case TOK_OUTTEXT:
-      eval_text(a, &skip);
-      if (skip) break;
-      mark_object(g, 6, 5);
-      textobj_layout(g);
-      break;
-    case TOK_POINTS: {
-      bool changed = eval_points(a);
-      if (changed || !a->evaluated) mark_object(g, 4, 3);
-      if (g->kind == KIND_IMAGE && g->npoints >= 2 && g->image) {
-        const picture *p = static_cast<const picture *>(g->image->applied.image);
-        int32_t *v = a->value.points, *ap = a->applied.points;
-        if (p && v[2] == v[0]) ap[2] = v[0] + p->width;
-        if (p && v[3] == v[1]) ap[3] = v[1] + p->height;
-      }
-      if (g->kind == KIND_TEXTOBJ) textobj_layout(g);
-      break;
-    }
-    case TOK_SAVEBG:
-      if (a->expr.o) a->value.i = calculate(a->expr.o);
-      a->applied.i = a->value.i;
-      break;
-    default:
-      report(MSG_ERROR, msg(4160, int(a->code)));
-      break;
+    case TOK_OUTINT: case TOK_OUTFLOAT: case TOK_OUTTEXT: textobj_layout(g); break;
+    default: a->applied.i = a->value.i; break;
+  }
+}
+
+static void object_points(gobject *g, nattr *a) {
+  if (eval_points(a)) mark_object(g, REDRAW_MOVE, REDRAW_EXTENT);
+  if (g->kind == KIND_IMAGE && g->npoints >= 2 && g->image) {
+    // A second point level with the first stands for the picture's size.
+    const picture *p = static_cast<const picture *>(g->image->applied.image);
+    int32_t *v = a->value.points, *ap = a->applied.points;
+    if (p && v[2] == v[0]) ap[2] = v[0] + p->width;
+    if (p && v[3] == v[1]) ap[3] = v[1] + p->height;
+  }
+  if (g->kind == KIND_TEXTOBJ) textobj_layout(g);
+}
+
+// savebackground raises no mark: it only decides the marks of the others.
+static void savebg_evaluate(nattr *a) {
+  eval_value(a);
+  a->applied.i = a->value.i;
+}
+
+void attr_evaluate_gobject(nattr *a) {
+  gobject *g = a->parent.gobject;
+  int8_t with_sb, without_sb;
+  if (a->code == TOK_POINTS) {
+    object_points(g, a);
+  } else if (a->code == TOK_SAVEBG) {
+    savebg_evaluate(a);
+  } else if (!object_marks(a->code, &with_sb, &without_sb)) {
+    report(MSG_ERROR, msg(4160, int(a->code)));
+  } else if (eval_value(a)) {
+    mark_object(g, with_sb, without_sb);
+    object_apply(g, a);
   }
   a->evaluated = 1;
 }
 
 void attr_evaluate_window(nattr *a) {
   typwin *w = a->parent.typwin;
-  int sb = applied_or(w->savebackground, 1);
-  bool skip = false;
   switch (a->code) {
     case TOK_ACTIVE:
-      eval_int(a, &skip);
-      if (skip) break;
-      mark_window(w, sb ? 4 : 3);
+      if (!eval_value(a)) break;
+      mark_window_sb(w, REDRAW_MOVE, REDRAW_EXTENT);
       a->applied.i = a->value.i;
       break;
-    case TOK_LEVEL: {
-      bool changed = eval_int(a, &skip);
-      if (!changed && a->evaluated && a->expr.o) break;
-      mark_window(w, sb ? 2 : 1);
+    case TOK_LEVEL:
+      if (!eval_value(a)) break;
+      mark_window_sb(w, REDRAW_RESTORE, REDRAW_IN_PLACE);
       level_move(&current_sim->levels, w, a);
       break;
-    }
     case TOK_POINTS:
-      if (eval_points(a) || !a->evaluated) mark_window(w, sb ? 4 : 3);
+      if (eval_points(a)) mark_window_sb(w, REDRAW_MOVE, REDRAW_EXTENT);
       break;
-    case TOK_SAVEBG:
-      if (a->expr.o) a->value.i = calculate(a->expr.o);
-      a->applied.i = a->value.i;
-      break;
-    default:
-      report(MSG_ERROR, msg(4160, int(a->code)));
-      break;
+    case TOK_SAVEBG: savebg_evaluate(a); break;
+    default: report(MSG_ERROR, msg(4160, int(a->code))); break;
   }
   a->evaluated = 1;
 }
@@ -487,11 +434,11 @@ void attr_evaluate_inputarea(nattr *a) {
   inputarea *ia = a->parent.inputarea;
   switch (a->code) {
     case TOK_ACTIVE:
-      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      eval_value(a);
       a->applied.i = a->value.i;
       break;
     case TOK_LEVEL:
-      if (a->expr.o) a->value.i = calculate(a->expr.o);
+      eval_value(a);
       level_move(levels_of(ia->window), ia, a);
       break;
     case TOK_POINTS: {
@@ -501,9 +448,7 @@ void attr_evaluate_inputarea(nattr *a) {
       ia->region = ia->npoints == 2 ? region_rect(p[0], p[1], p[2], p[3]) : region_polygon(p, ia->npoints);
       break;
     }
-    default:
-      report(MSG_ERROR, msg(4160, int(a->code)));
-      break;
+    default: report(MSG_ERROR, msg(4160, int(a->code))); break;
   }
   a->evaluated = 1;
 }
@@ -551,7 +496,7 @@ void object_bind_args(frame *f, act *use) {
       report(MSG_ERROR, format("Error: Illegal attribute %s", arg->name ? arg->name : ""));
       continue;
     }
-    if (arg->from_param && p->kind != 1) {
+    if (arg->from_param && p->kind != AP_EXPR) {
       aparam *outer = static_cast<aparam *>(arg->value);
       p->bound = outer ? outer->bound : nullptr;
       p->bound_npoints = outer ? outer->bound_npoints : 0;
@@ -563,7 +508,7 @@ void object_bind_args(frame *f, act *use) {
   (void)f;
 }
 
-op *aparam_bound(aparam *p) { return p && p->kind == 1 ? static_cast<op *>(p->bound) : nullptr; }
+op *aparam_bound(aparam *p) { return p && p->kind == AP_EXPR ? static_cast<op *>(p->bound) : nullptr; }
 
 // Freeing.
 
@@ -579,6 +524,17 @@ static void depends_free(nattr *a) {
     delete d;
   });
   a->depends = nullptr;
+}
+
+// A whole list on the second link set released at once; the head is left
+// empty.
+template <class T> static void drop2(T *&head, void (*release)(T *)) {
+  for (T *r = head; r;) {
+    T *n = r->next2;
+    release(r);
+    r = n;
+  }
+  head = nullptr;
 }
 
 void nattr_free(nattr *a) {
@@ -618,13 +574,7 @@ void nattr_free(nattr *a) {
 void gobject_free(gobject *g) {
   if (!g) return;
   if (g->listid == LISTID_ON && current_sim) level_remove_member(levels_of(g->window), g);
-  for (nattr *gobject::*m : {&gobject::active, &gobject::savebackground, &gobject::level,
-                             &gobject::color, &gobject::dashes, &gobject::linewidth,
-                             &gobject::fill, &gobject::image, &gobject::texture,
-                             &gobject::startangle, &gobject::endangle, &gobject::font,
-                             &gobject::decimals, &gobject::outint, &gobject::outfloat,
-                             &gobject::outtext, &gobject::points})
-    nattr_free(g->*m);
+  for (nattr *gobject::*m : gobject_attrs) nattr_free(g->*m);
   delete g;
 }
 
@@ -632,53 +582,24 @@ void inputarea_free(inputarea *ia) {
   if (!ia) return;
   if (ia->listid == LISTID_ON && current_sim) level_remove_member(levels_of(ia->window), ia);
   region_free(ia->region);
-  nattr_free(ia->level);
-  nattr_free(ia->active);
-  nattr_free(ia->translation);
-  nattr_free(ia->points);
+  for (nattr *inputarea::*m : inputarea_attrs) nattr_free(ia->*m);
   delete ia;
 }
 
 void window_free(typwin *w) {
   if (!w) return;
   if (w->listid == LISTID_ON && current_sim) level_remove_member(&current_sim->levels, w);
-  for (gobject *g = w->objects; g;) {
-    gobject *n = g->next2;
-    gobject_free(g);
-    g = n;
-  }
-  for (inputarea *ia = w->inputareas; ia;) {
-    inputarea *n = ia->next2;
-    inputarea_free(ia);
-    ia = n;
-  }
+  drop2(w->objects, gobject_free);
+  drop2(w->inputareas, inputarea_free);
   level_list_free(w->levels);
-  nattr_free(w->points);
-  nattr_free(w->active);
-  nattr_free(w->savebackground);
-  nattr_free(w->level);
+  for (nattr *typwin::*m : window_attrs) nattr_free(w->*m);
   delete w;
 }
 
 void frame_items_free(frame *f) {
-  for (typwin *w = f->frame_windows; w;) {
-    typwin *n = w->next2;
-    window_free(w);
-    w = n;
-  }
-  for (gobject *g = f->frame_gobjects; g;) {
-    gobject *n = g->next2;
-    gobject_free(g);
-    g = n;
-  }
-  for (inputarea *ia = f->frame_inputareas; ia;) {
-    inputarea *n = ia->next2;
-    inputarea_free(ia);
-    ia = n;
-  }
-  f->frame_windows = nullptr;
-  f->frame_gobjects = nullptr;
-  f->frame_inputareas = nullptr;
+  drop2(f->frame_windows, window_free);
+  drop2(f->frame_gobjects, gobject_free);
+  drop2(f->frame_inputareas, inputarea_free);
 }
 
 // Items leave the drawing as they are: their pixels stay until something

@@ -37,13 +37,11 @@ inputarea *inputarea_instantiate(frame *f, inputarea *decl, typwin *parent);
 // unlinked after its evaluation.
 void attr_phase(uint8_t owner_kind);
 
+// Each evaluates one live attribute and raises its owner's redraw class
+// (REDRAW_*) as the attribute asks; input areas have none.
 void attr_evaluate_window(nattr *a);
 void attr_evaluate_gobject(nattr *a);
 void attr_evaluate_inputarea(nattr *a);
-
-// Marks with redraw class k: status = max(status, k).
-void mark_window(typwin *w, int k);
-void mark_gobject(gobject *g, int k);
 
 void window_free(typwin *w);
 void gobject_free(gobject *g);

@@ -1,6 +1,7 @@
 #include "graphics/events.h"
 
 #include "base/host.h"
+#include "base/list.h"
 #include "base/memory.h"
 #include "records/objects.h"
 #include "records/model.h"
@@ -25,10 +26,7 @@ static void queue(uint8_t type, uint8_t detail, int32_t key, int x, int y) {
   e->mods = modifier_state;
   e->x = x;
   e->y = y;
-  e->prev = s->event_last;
-  if (s->event_last) s->event_last->next = e;
-  else s->event_queue = e;
-  s->event_last = e;
+  list_append(s->event_queue, s->event_last, e);
 }
 
 static void queue_key(uint8_t type, uint8_t detail, int32_t key) {
@@ -54,10 +52,22 @@ void ev_key(int32_t key, bool down) {
   if (bit || (key >= KEY_LEFT && key <= KEY_F10)) queue_key(EV_KEY_PRESS, 0, key);
 }
 
+// The named key a character stands for, or 0.
+static int32_t key_of_char(int ch) {
+  switch (ch) {
+    case '\b': return KEY_BACKSPACE;
+    case '\t': return KEY_TAB;
+    case '\r': return KEY_RETURN;
+    case '\x1b': return KEY_ESCAPE;
+    default: return 0;
+  }
+}
+
 void ev_char(int ch) {
   if (ch < 1 || ch > 255) return;
-  int32_t key = ch == 8 ? KEY_BACKSPACE : ch == 9 ? KEY_TAB : ch == 13 ? KEY_RETURN
-              : ch == 27 ? KEY_ESCAPE : 0;
+  int32_t key = key_of_char(ch);
+  // A character of a named key arrives as one press, any other as a press
+  // and a release.
   queue_key(EV_KEY_PRESS, uint8_t(ch), key);
   if (!key) queue_key(EV_KEY_RELEASE, uint8_t(ch), 0);
 }
@@ -66,9 +76,8 @@ void ev_focus_lost() { modifier_state = 0; }
 
 void event_unqueue(sim_instance *s, input_event *e) {
   s->event_queue = e->next;
-  if (s->event_queue) s->event_queue->prev = nullptr;
-  else s->event_last = nullptr;
-  e->prev = e->next = nullptr;
+  if (!s->event_queue) s->event_last = nullptr;
+  remove_at(e);
 }
 
 void event_make_current(sim_instance *s, input_event *e) {

@@ -40,9 +40,9 @@ bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1) {
   return *x0 < *x1 && *y0 < *y1;
 }
 
-// The round footprint of a wide pen: a disc of diameter `width` centred on
-// the pixel, or on its top-left corner for an even width (the extra pixel
-// goes above and to the left).
+// The round footprint of a wide pen: the filled ring of a box `width` pixels
+// square whose middle pixel (for an even width the one below and right of
+// the middle) is the pen's pixel.
 struct footprint {
   int width = -1;
   std::vector<int> lo, hi;
@@ -52,15 +52,10 @@ static const footprint &footprint_of(int width) {
   static footprint f;
   if (f.width == width) return f;
   f.width = width;
-  f.lo.resize(size_t(width));
-  f.hi.resize(size_t(width));
-  double c = (width % 2 == 0) ? -0.5 : 0.0, r = width / 2.0;
-  int up = width / 2;
+  ring_spans(width, width, f.lo, f.hi);
   for (int k = 0; k < width; k++) {
-    double d = (k - up) - c;
-    double half = std::sqrt(std::max(0.0, r * r - d * d));
-    f.lo[size_t(k)] = int(std::ceil(c - half - 1e-9));
-    f.hi[size_t(k)] = int(std::floor(c + half + 1e-9));
+    f.lo[size_t(k)] -= width / 2;
+    f.hi[size_t(k)] -= width / 2;
   }
   return f;
 }
@@ -218,6 +213,80 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
   stroke_skip(s, uint64_t(count - i_hi));
 }
 
+// The smallest k with k * |len| > w * |c|, |len| the segment's length: the
+// pen's width across the segment on one axis, one more than its whole part.
+static int64_t width_part(int64_t w, int64_t c, __int128 len2) {
+  __int128 want = __int128(w) * w * c * c;
+  double est = double(w) * double(c < 0 ? -c : c) / std::sqrt(double(len2));
+  int64_t k = std::max<int64_t>(0, int64_t(est) - 1);
+  while (__int128(k) * k * len2 <= want) k++;
+  while (k > 1 && __int128(k - 1) * (k - 1) * len2 > want) k--;
+  return k;
+}
+
+// The body of a wide segment: a parallelogram along it whose two sides stand
+// off by the pen's width across the segment (exactly the width for a level or
+// upright segment), split with the larger half on the side of positive x
+// (for a level segment, of positive y); filled like a polygon.
+void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  int64_t dx = x1 - x0, dy = y1 - y0;
+  if (dx == 0 && dy == 0) return;
+  int64_t px = dy, py = -dx;
+  if (px < 0 || (px == 0 && py < 0)) {
+    px = -px;
+    py = -py;
+  }
+  __int128 len2 = __int128(dx) * dx + __int128(dy) * dy;
+  int64_t w = s->rows;
+  int64_t wx = 0, wy = 0;
+  if (px == 0) wy = w;
+  else if (py == 0) wx = w;
+  else {
+    wx = width_part(w, px, len2);
+    wy = width_part(w, py, len2);
+  }
+  int64_t sy = py < 0 ? -1 : 1;
+  int64_t ax = (wx + 1) / 2, ay = sy * ((wy + 1) / 2), bx = -(wx / 2), by = -sy * (wy / 2);
+  int64_t pt[4][2] = {{x0 + ax, y0 + ay}, {x1 + ax, y1 + ay}, {x1 + bx, y1 + by}, {x0 + bx, y0 + by}};
+  int64_t top = pt[0][1], bottom = pt[0][1];
+  for (auto &p : pt) {
+    top = std::min(top, p[1]);
+    bottom = std::max(bottom, p[1]);
+  }
+  top = std::max<int64_t>(top, s->ey0);
+  bottom = std::min<int64_t>(bottom, s->ey1);
+  for (int64_t y = top; y < bottom; y++) {
+    int64_t cross[4];
+    int n = 0;
+    for (int i = 0; i < 4; i++) {
+      int64_t ax_ = pt[i][0], ay_ = pt[i][1], bx_ = pt[(i + 1) % 4][0], by_ = pt[(i + 1) % 4][1];
+      if (ay_ == by_) continue;
+      if (ay_ > by_) {
+        std::swap(ax_, bx_);
+        std::swap(ay_, by_);
+      }
+      if (y < ay_ || y >= by_) continue;
+      __int128 num = __int128(y - ay_) * (bx_ - ax_);
+      cross[n++] = ax_ - floor_div(-num, by_ - ay_);
+    }
+    std::sort(cross, cross + n);
+    uint8_t *row = pixmap_row(s->dc->target, int(y));
+    for (int k = 0; k + 1 < n; k += 2) span(s, row, cross[k], cross[k + 1] - 1);
+  }
+}
+
+// A line of the pen: one pixel wide, the pixels from the start up to the
+// end; wide, the body with a round cap at each end.
+void stroke_line(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (!s->wide) {
+    line_path(s, int(x0), int(y0), int(x1), int(y1), false);
+    return;
+  }
+  stroke_put(s, int(x0), int(y0));
+  stroke_put(s, int(x1), int(y1));
+  wide_body(s, x0, y0, x1, y1);
+}
+
 void r_move_to(raster_dc *dc, int x, int y) {
   dc->cur_x = x;
   dc->cur_y = y;
@@ -225,7 +294,7 @@ void r_move_to(raster_dc *dc, int x, int y) {
 
 void r_line_to(raster_dc *dc, int x, int y) {
   stroke s;
-  if (stroke_begin(&s, dc)) line_path(&s, dc->cur_x, dc->cur_y, x, y, s.wide);
+  if (stroke_begin(&s, dc)) stroke_line(&s, dc->cur_x, dc->cur_y, x, y);
   dc->cur_x = x;
   dc->cur_y = y;
 }
@@ -256,56 +325,71 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   int R = r - 1, B = b - 1;
-  if (l == R || t == B) {  // one pixel wide or high: a single run
-    line_path(&s, R, t, l, B, true);
-    return;
-  }
-  // One pattern all the way round, from the top-right corner leftwards.
-  line_path(&s, R, t, l, t, false);
-  line_path(&s, l, t, l, B, false);
-  line_path(&s, l, B, R, B, false);
-  line_path(&s, R, B, R, t, s.wide);
+  if (l == R && t == B && !s.wide) return;  // one pixel: no length to draw
+  // One pattern all the way round, from the top-right corner leftwards; a box
+  // one pixel wide or high is gone over there and back.
+  stroke_line(&s, R, t, l, t);
+  stroke_line(&s, l, t, l, B);
+  stroke_line(&s, l, B, R, B);
+  stroke_line(&s, R, B, R, t);
 }
 
-// Even-odd fill: pixel (x, y) is set when the integer point is inside.
-static void fill_polygon(raster_dc *dc, const int *xy, int n, uint8_t index) {
+// Even-odd fill: pixel (x, y) is set when the integer point is inside. Edges
+// enter a short active list at their top row and leave it at their bottom,
+// so a ring of many tiny edges costs little per row.
+void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
   int x0, y0, x1, y1;
   if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
-  int ymin = xy[1], ymax = xy[1];
-  for (int i = 1; i < n; i++) {
-    ymin = std::min(ymin, xy[2 * i + 1]);
-    ymax = std::max(ymax, xy[2 * i + 1]);
-  }
-  std::vector<int64_t> cross;
-  for (int64_t y = std::max(ymin, y0); y < std::min<int64_t>(ymax, y1); y++) {
-    cross.clear();
-    for (int i = 0; i < n; i++) {
-      int j = (i + 1) % n;
-      int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
-      if (ay == by) continue;
-      if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-      }
-      if (y < ay || y >= by) continue;
-      __int128 num = __int128(y - ay) * (bx - ax);
-      int64_t den = by - ay;
-      cross.push_back(ax - floor_div(-num, den));  // ax + ceil(num / den)
+  struct edge {
+    int64_t ax, ay, bx, by;
+  };
+  static thread_local std::vector<edge> edges;
+  static thread_local std::vector<size_t> active;
+  static thread_local std::vector<int64_t> cross;
+  edges.clear();
+  for (int i = 0; i < n; i++) {
+    int j = (i + 1) % n;
+    int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+    if (ay == by) continue;
+    if (ay > by) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
     }
-    std::sort(cross.begin(), cross.end());
+    if (by <= y0 || ay >= y1) continue;
+    edges.push_back({ax, ay, bx, by});
+  }
+  std::sort(edges.begin(), edges.end(), [](const edge &a, const edge &b) { return a.ay < b.ay; });
+  active.clear();
+  size_t next = 0;
+  int64_t y = edges.empty() ? y1 : std::max<int64_t>(edges[0].ay, y0);
+  for (; y < y1 && (next < edges.size() || !active.empty()); y++) {
+    while (next < edges.size() && edges[next].ay <= y) active.push_back(next++);
+    cross.clear();
+    size_t keep = 0;
+    for (size_t k : active) {
+      const edge &e = edges[k];
+      if (e.by <= y) continue;
+      active[keep++] = k;
+      __int128 num = __int128(y - e.ay) * (e.bx - e.ax);
+      cross.push_back(e.ax - floor_div(-num, e.by - e.ay));  // ax + ceil(num / den)
+    }
+    active.resize(keep);
+    if (cross.size() == 2 && cross[0] > cross[1]) std::swap(cross[0], cross[1]);
+    else if (cross.size() > 2) std::sort(cross.begin(), cross.end());
     for (size_t k = 0; k + 1 < cross.size(); k += 2)
       fill_span(dc, int(y), cross[k], cross[k + 1] - 1, index);
+    if (active.empty() && next < edges.size()) y = std::max<int64_t>(y, edges[next].ay - 1);
   }
 }
 
 void r_polygon(raster_dc *dc, const int *xy, int npoints) {
   if (npoints < 2) return;
-  if (!dc->brush.null) fill_polygon(dc, xy, npoints, dc->brush.index);
+  if (!dc->brush.null) fill_even_odd(dc, xy, npoints, dc->brush.index);
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   for (int i = 0; i < npoints; i++) {
     int j = (i + 1) % npoints;
-    line_path(&s, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], s.wide);
+    stroke_line(&s, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1]);
   }
 }
 

@@ -1,6 +1,8 @@
-// Arcs and pies: the ellipse inscribed in the box (normalised like
-// Rectangle's, so it touches the box's first and last columns and rows),
-// walked counter-clockwise on screen from the first ray to the second.
+// Arcs and pies: the ring of pixels of the ellipse inscribed in the box
+// (normalised like Rectangle's, so it touches the box's first and last
+// columns and rows), walked counter-clockwise on screen from the first ray
+// to the second. Boxes too large to step through pixel by pixel are sampled
+// near the clip instead.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -169,9 +171,9 @@ void fill_pie(raster_dc *dc, const ellipse &e, const sweep &w, uint8_t index) {
   }
 }
 
-void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
-                int ye) {
-  if (l == r || t == b) return;
+// Boxes too large to step through: the ring is sampled near the clip only.
+void huge_arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
+                     int ye) {
   ellipse e = make_ellipse(l, t, r, b);
   sweep w = make_sweep(e, xs, ys, xe, ye);
   if (pie && !dc->brush.null) fill_pie(dc, e, w, dc->brush.index);
@@ -186,7 +188,177 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   line_path(&s, cx, cy, px.front().x, px.front().y, false);
 }
 
+// Boxes up to this many columns plus rows are stepped pixel by pixel.
+constexpr int64_t RING_MAX = int64_t(1) << 18;
+
+struct vertex {
+  int x, y;     // relative to the box's top-left pixel
+  int quarter;  // 0 upper right, 1 upper left, 2 lower left, 3 lower right
+};
+
+// One quadrant of the ring, from the middle of the right edge down to the
+// middle of the bottom edge: an error term on the doubled implicit ellipse
+// picks, at each step, a move left, a move down or both.
+void quadrant(int64_t w, int64_t h, std::vector<vertex> &out) {
+  int64_t a = w - 1, b = h - 1;
+  __int128 asq8 = __int128(8) * a * a, bsq8 = __int128(8) * b * b;
+  __int128 dx = __int128(4) * b * b * (1 - a);
+  __int128 dy = __int128(4) * a * a * (1 + (b & 1));
+  __int128 err = dx + dy + __int128(a) * a * (b & 1);
+  int64_t x = a, y = h / 2;
+  while (x >= w / 2) {
+    __int128 e2 = 2 * err;
+    out.push_back({int(x), int(y), 3});
+    if (e2 >= dx) {
+      x--;
+      dx += bsq8;
+      err += dx;
+    }
+    if (e2 <= dy) {
+      y++;
+      dy += asq8;
+      err += dy;
+    }
+  }
+}
+
+// The whole ring counter-clockwise on screen from the middle of the right
+// edge: the quadrant mirrored into the other three. A pixel shared by two
+// quarters stays in both; the polyline through them does not repeat it.
+void ring_of(int64_t w, int64_t h, std::vector<vertex> &q, std::vector<vertex> &ring) {
+  q.clear();
+  ring.clear();
+  quadrant(w, h, q);
+  int W = int(w - 1), H = int(h - 1);
+  for (size_t i = 0; i < q.size(); i++) ring.push_back({q[i].x, H - q[i].y, 0});
+  for (size_t i = q.size(); i-- > 0;) ring.push_back({W - q[i].x, H - q[i].y, 1});
+  for (size_t i = 0; i < q.size(); i++) ring.push_back({W - q[i].x, q[i].y, 2});
+  for (size_t i = q.size(); i-- > 0;) ring.push_back({q[i].x, q[i].y, 3});
+}
+
+// Where a ring pixel lies as seen from the centre: the two halves of an even
+// side meet in one line, so the ring is symmetric about the centre.
+struct offset {
+  int64_t x, y;
+};
+
+offset raw_offset(const vertex &v, int64_t w, int64_t h) {
+  int64_t cx = w / 2, cy = h / 2;
+  offset o{v.x - cx, v.y - cy};
+  if (w % 2 == 0 && v.x < cx) o.x++;
+  if (h % 2 == 0 && v.y < cy) o.y++;
+  return o;
+}
+
+// A pixel at the very centre (a box 1 or 2 pixels wide or high) stands at
+// the counter-clockwise end of its quarter.
+offset seen(const vertex &v, int64_t w, int64_t h) {
+  static const offset ends[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+  offset o = raw_offset(v, w, h);
+  return o.x == 0 && o.y == 0 ? ends[v.quarter] : o;
+}
+
+// Whether a ring pixel lies counter-clockwise past the ray (vx, vy). A pixel
+// on the ray counts as past it in the upper half; on the middle line of an
+// even height by its own row; on the middle row of an odd one at the left
+// end, and at the right end only in the upper right quarter and only for the
+// first ray.
+bool past(const vertex &v, int64_t w, int64_t h, int64_t vx, int64_t vy, bool second) {
+  offset o = seen(v, w, h);
+  __int128 cr = __int128(o.x) * vy - __int128(o.y) * vx;
+  if (cr != 0) return cr > 0;
+  if (o.y != 0) return o.y < 0;
+  offset raw = raw_offset(v, w, h);
+  if (h % 2 == 0 && (raw.x != 0 || raw.y != 0)) return v.y < h / 2;
+  if (o.x < 0) return true;
+  return v.quarter == 0 && !second;
+}
+
+bool facing(const vertex &v, int64_t w, int64_t h, int64_t vx, int64_t vy) {
+  offset o = seen(v, w, h);
+  return __int128(o.x) * vx + __int128(o.y) * vy > 0;
+}
+
+// The first ring pixel past the ray.
+size_t first_past(const std::vector<vertex> &ring, int64_t w, int64_t h, int64_t vx, int64_t vy,
+                  bool second) {
+  size_t n = ring.size();
+  bool prev = past(ring[n - 1], w, h, vx, vy, second);
+  for (size_t i = 0; i < n; i++) {
+    bool cur = past(ring[i], w, h, vx, vy, second);
+    if (!prev && cur &&
+        (facing(ring[(i + n - 1) % n], w, h, vx, vy) || facing(ring[i], w, h, vx, vy)))
+      return i;
+    prev = cur;
+  }
+  return 0;
+}
+
+// The arc is the open polyline through the ring from the first pixel past
+// the first ray to the last one before the second ray; the pie closes it
+// through the centre and is filled as that polygon.
+void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
+                int ye) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (l == r || t == b) return;
+  int64_t w = int64_t(r) - l, h = int64_t(b) - t;
+  if (w + h > RING_MAX) {
+    huge_arc_or_pie(dc, pie, l, t, r, b, xs, ys, xe, ye);
+    return;
+  }
+  static thread_local std::vector<vertex> q, ring;
+  static thread_local std::vector<int> poly;
+  ring_of(w, h, q, ring);
+  size_t n = ring.size();
+  int64_t cx = l + w / 2, cy = t + h / 2;
+  size_t i0 = first_past(ring, w, h, int64_t(xs) - cx, int64_t(ys) - cy, false);
+  size_t i1 = (first_past(ring, w, h, int64_t(xe) - cx, int64_t(ye) - cy, true) + n - 1) % n;
+  size_t count = (i1 + n - i0) % n + 1;
+  // A second ray due east through the middle pixel of an odd height ends a
+  // whole lap, so from that pixel to itself is the whole ring.
+  if (count == 1 && h % 2 == 1 && int64_t(ye) == cy && int64_t(xe) > cx) count = n + 1;
+  auto at = [&](size_t k) -> const vertex & { return ring[(i0 + k) % n]; };
+  if (pie && !dc->brush.null) {
+    poly.clear();
+    for (size_t k = 0; k < count; k++) {
+      poly.push_back(l + at(k).x);
+      poly.push_back(t + at(k).y);
+    }
+    poly.push_back(int(cx));
+    poly.push_back(int(cy));
+    fill_even_odd(dc, poly.data(), int(poly.size() / 2), dc->brush.index);
+  }
+  stroke s;
+  if (!stroke_begin(&s, dc)) return;
+  // One pixel wide, each step puts its first pixel; wide, each point gets the
+  // round footprint and a diagonal step the body between two of them. A step
+  // that stays on its pixel puts nothing one pixel wide, a footprint wide.
+  for (size_t k = 0; k + 1 < count; k++) {
+    const vertex &p = at(k), &u = at(k + 1);
+    if (!s.wide && p.x == u.x && p.y == u.y) continue;
+    stroke_put(&s, l + p.x, t + p.y);
+    if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
+  }
+  const vertex &z = at(count - 1), &a0 = at(0);
+  if (s.wide && count > 1) stroke_put(&s, l + z.x, t + z.y);
+  if (!pie) return;
+  stroke_line(&s, l + z.x, t + z.y, cx, cy);
+  stroke_line(&s, cx, cy, l + a0.x, t + a0.y);
+}
+
 }  // namespace
+
+void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi) {
+  std::vector<vertex> q, ring;
+  ring_of(w, h, q, ring);
+  lo.assign(size_t(h), w);
+  hi.assign(size_t(h), -1);
+  for (const vertex &v : ring) {
+    lo[size_t(v.y)] = std::min(lo[size_t(v.y)], v.x);
+    hi[size_t(v.y)] = std::max(hi[size_t(v.y)], v.x);
+  }
+}
 
 void r_arc(raster_dc *dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   arc_or_pie(dc, false, l, t, r, b, xs, ys, xe, ye);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/raster.h"
 
@@ -26,8 +27,17 @@ struct stroke {
 bool stroke_begin(stroke *s, raster_dc *dc);
 void stroke_put(stroke *s, int x, int y);
 void stroke_skip(stroke *s, uint64_t n);
+// A line with the pen: one pixel wide it leaves out the end point; wide it
+// is the body of wide_body with a round cap at each end.
+void stroke_line(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 // The pixels from (x0, y0) towards (x1, y1), the end point only when `last`.
 void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
+// The first and last column of the ellipse's ring in each row of a w by h
+// box, relative to the box (its cost grows with w + h).
+void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi);
 // The clip rectangle cut to the pixmap; false when empty.
 bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
+// Even-odd fill of a polygon of n points (x, y pairs) with the brush's rule.
+void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index);

@@ -223,22 +223,27 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
     w0 = pic->width;
     h0 = pic->height;
   }
+  // A box given right to left or bottom to top shows the picture in the
+  // same place as its normalised box, as the extent says.
+  int px = P[0], py = P[1];
+  if (w0 < 0) px += w0, w0 = -w0;
+  if (h0 < 0) py += h0, h0 = -h0;
   if (pic->mask) {
     gc_set_function(mask_gc, int(SRCAND));
-    copy_area(scratch_mask, pic->mask, mask_gc, x - P[0], y - P[1], w, h, 0, 0);
+    copy_area(scratch_mask, pic->mask, mask_gc, x - px, y - py, w, h, 0, 0);
   }
   static_cover(node_above(o), x, y, w, h);
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
   gc_set_clip_mask(draw_gc, scratch_mask);
-  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, P[0], P[1]);
+  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, px, py);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(s, L);
     gc_set_function(mask_gc, int(SRCPAINT));
-    box64 c = meet(box64{P[0], P[1], w0, h0}, box64{x, y, w, h});
+    box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
     if (c.w <= 0 || c.h <= 0) return;
     extent_rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - P[0], r.y - P[1], r.w, r.h, r.x, r.y);
+    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
     else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
@@ -287,6 +292,43 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
   }
 }
 
+// The clip mask of an object in the scratch mask's w x h corner: its
+// texture's pattern, or all open.
+static void texture_mask(const gobject *o, int w, int h) {
+  gc_copy(mask_template_gc, mask_gc);
+  int t = o->texture ? o->texture->value.i : 0;
+  if (t > 0 && t < TEXTURE_COUNT) {
+    gc_set_fill_style(mask_gc, FILL_STIPPLED);
+    gc_set_stipple(mask_gc, texture_for(t));
+    tile_mask(scratch_mask, texture_for(t), w, h);
+  } else {
+    gc_set_fill_style(mask_gc, FILL_SOLID);
+    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  }
+}
+
+enum { ANGLE_UNITS = 64 };   // the drawing layer's angles: 1/64 degree
+
+// An arc's start and extent in the drawing layer's units.
+static void arc_angles(const gobject *o, int *s64, int *e64) {
+  int sa = applied_or(o->startangle, 0), ea = applied_or(o->endangle, 360);
+  *s64 = clamp32(int64_t(sa) * ANGLE_UNITS);
+  *e64 = clamp32((int64_t(ea) - sa) * ANGLE_UNITS);
+}
+
+// The pen of an outline: its width (1 stands for the thinnest, 0) and its
+// dashes.
+static void outline_pen(const gobject *o, gc *g) {
+  int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
+  const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
+  if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
+    gc_set_dashes(g, 0, d->list, d->count);
+    gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, CAP_BUTT, JOIN_MITER);
+  } else {
+    gc_set_line_attributes(g, lw, LINE_SOLID, CAP_BUTT, JOIN_MITER);
+  }
+}
+
 void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
@@ -308,22 +350,9 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   if (o->kind != char(KIND_IMAGE))
     gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
-  gc_copy(mask_template_gc, mask_gc);
-  int t = o->texture ? o->texture->value.i : 0;
-  if (t > 0 && t < TEXTURE_COUNT) {
-    gc_set_fill_style(mask_gc, 3);
-    gc_set_stipple(mask_gc, texture_for(t));
-    tile_mask(scratch_mask, texture_for(t), w, h);
-  } else {
-    gc_set_fill_style(mask_gc, 0);
-    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
-  }
+  texture_mask(o, w, h);
   int s64 = 0, e64 = 0;
-  if (o->kind == char(KIND_ARC)) {
-    int sa = applied_or(o->startangle, 0), ea = applied_or(o->endangle, 360);
-    s64 = clamp32(int64_t(sa) * 64);
-    e64 = clamp32((int64_t(ea) - sa) * 64);
-  }
+  if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
   if (o->kind == char(KIND_IMAGE)) {
     draw_image(s, o, target, L, x, y, w, h, P.data());
     return;
@@ -337,24 +366,13 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
     // Only what was drawn, inside the clip, covers the levels below.
     gc_set_clip_rectangle(mask_gc, x, y, w, h);
   }
-  if (fill) {
-    if (o->image && !o->texture) {
-      gc_set_fill_style(draw_gc, 1);
-      const picture *pic = picture_of(o);
-      gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
-    }
-  } else {
-    int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
-    const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
-    for (gc *g : {draw_gc, mask_gc}) {
-      if (g == mask_gc && !L) break;
-      if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
-        gc_set_dashes(g, 0, d->list, d->count);
-        gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, 1, 0);
-      } else {
-        gc_set_line_attributes(g, lw, LINE_SOLID, 1, 0);
-      }
-    }
+  if (!fill) {
+    outline_pen(o, draw_gc);
+    if (L) outline_pen(o, mask_gc);
+  } else if (o->image && !o->texture) {
+    gc_set_fill_style(draw_gc, FILL_TILED);
+    const picture *pic = picture_of(o);
+    gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
   }
   draw_shape(o, target, cover, fill, P.data(), s64, e64);
 }
@@ -399,13 +417,12 @@ static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
 
 // First pass over one item: its old and new areas become damage.
 template <class T>
-static void first_pass(T *item, box64 B, box64 *dirty, int64_t *j, bool is_window) {
+static void first_pass(T *item, box64 B, box64 *dirty) {
   auto old_area = [&] {
     if (!item->visible) return;
     // The restore uses the whole old area; its parts off the buffer are cut
     // by the copy.
     box64 e = normal(item->extent);
-    (*j)++;
     old_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
@@ -421,20 +438,20 @@ static void first_pass(T *item, box64 B, box64 *dirty, int64_t *j, bool is_windo
     item->visible = overlap(normal(item->extent), B);
   };
   switch (item->status) {
-    case 0: break;
-    case 1: new_area(); break;
-    case 2: old_area(); break;
-    case 3: recompute(); new_area(); break;
-    case 4: old_area(); recompute(); new_area(); break;
-    case 5: case 6:
-      if (is_window) {
-        bad_status(item->status);
-        break;
+    case REDRAW_NONE: break;
+    case REDRAW_IN_PLACE: new_area(); break;
+    case REDRAW_RESTORE: old_area(); break;
+    case REDRAW_EXTENT: recompute(); new_area(); break;
+    case REDRAW_MOVE: old_area(); recompute(); new_area(); break;
+    case REDRAW_TEXT: case REDRAW_TEXT_MOVE:
+      if constexpr (std::is_same_v<T, gobject>) {
+        if (item->status == REDRAW_TEXT_MOVE) old_area();
+        textobj_layout(item);
+        recompute();
+        new_area();
+      } else {
+        bad_status(item->status);   // windows have no text
       }
-      if (item->status == 6) old_area();
-      if constexpr (std::is_same_v<T, gobject>) textobj_layout(item);
-      recompute();
-      new_area();
       break;
     default: bad_status(item->status);
   }
@@ -446,28 +463,27 @@ void render_cycle(sim_instance *s) {
   new_areas->clear();
   box64 dirty{0, 0, 0, 0};
   box64 B = whole(s->draw_buf);
-  int64_t j = 0;
+  bool changed = false;
   // First pass: damage in level order; the old areas are restored at once.
+  auto damage = [&](auto *item) {
+    if (item->is_static || item->status == REDRAW_NONE) return;
+    size_t before = old_areas->size();
+    changed = true;
+    first_pass(item, B, &dirty);
+    if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+  };
   for (level_node *n = s->levels; n; n = n->next) {
-    for (typwin *w = n->windows; w; w = w->next)
-      if (!w->is_static) {
-        size_t before = old_areas->size();
-        first_pass(w, B, &dirty, &j, true);
-        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
-      }
-    for (gobject *o = n->gobjects; o; o = o->next)
-      if (!o->is_static) {
-        size_t before = old_areas->size();
-        first_pass(o, B, &dirty, &j, false);
-        if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
-      }
+    for (typwin *w = n->windows; w; w = w->next) damage(w);
+    for (gobject *o = n->gobjects; o; o = o->next) damage(o);
   }
+  // With every item unchanged there is no damage to repair or show.
+  if (!changed) return;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
-    if (st == 0) {
+    if (st == REDRAW_NONE) {
       box64 e = normal(item->extent);
       for (size_t i = old_areas->size(); i-- > 0;)
         if (overlap((*old_areas)[i], e)) {
@@ -479,8 +495,8 @@ void render_cycle(sim_instance *s) {
           extent_rect r = to_rect(meet(meet((*new_areas)[size_t(i)], e), B));
           draw(&r);
         }
-    } else if (st >= 1 && st <= 6) {
-      if (st != 2) k++;
+    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
+      if (st != REDRAW_RESTORE) k++;
       box64 e = normal(item->extent);
       if (overlap(e, B)) {
         extent_rect r = to_rect(meet(e, B));
@@ -489,7 +505,7 @@ void render_cycle(sim_instance *s) {
     } else {
       bad_status(st);
     }
-    item->status = 0;
+    item->status = REDRAW_NONE;
   };
   for (level_node *n = s->levels; n; n = n->next) {
     for (typwin *w = n->windows; w; w = w->next)

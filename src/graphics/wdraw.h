@@ -21,7 +21,7 @@ struct gc {
   int function;                      // raster operation of the copies
   uint32_t foreground, background;   // 0x01000000 + index, or 0x00BBGGRR
   int line_width, line_style, cap_style, join_style;
-  int fill_style;                    // 0 solid, 1 tiled, 3 stippled (recorded)
+  int fill_style;                    // FILL_* (recorded)
   pixmap *tile;
   pixmap *stipple;
   int font_offset;                   // from the text position to the glyph tops
@@ -34,8 +34,11 @@ struct gc {
   uint8_t fg_index;
 };
 
-// Line styles of gc_set_line_attributes.
+// Line styles, cap and join styles of gc_set_line_attributes, and fill
+// styles of gc_set_fill_style.
 enum { LINE_SOLID = 0, LINE_ON_OFF_DASH = 1, LINE_DOUBLE_DASH = 2 };
+enum { CAP_BUTT = 1, JOIN_MITER = 0 };
+enum { FILL_SOLID = 0, FILL_TILED = 1, FILL_STIPPLED = 3 };
 
 inline uint32_t palette_ref(uint8_t index) { return 0x01000000u | index; }
 

@@ -3,7 +3,7 @@
 // and the local-access policy of openURL.
 #include "net/url.h"
 
-#include <curl/curl.h>
+#include "net/curl_lib.h"
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ static bool is_file_url(const char *u) { return std::strncmp(u, "file:", 5) == 0
 
 static std::string take(char *s) {
   std::string r = s ? s : "";
-  curl_free(s);
+  curl().free(s);
   return r;
 }
 
@@ -84,14 +84,14 @@ static std::string take(char *s) {
 // and file URLs always name the host "localhost".
 static char *compose(CURLU *h) {
   char *scheme = nullptr, *host = nullptr, *port = nullptr, *path = nullptr, *query = nullptr;
-  if (curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return nullptr;
-  curl_url_get(h, CURLUPART_HOST, &host, 0);
-  curl_url_get(h, CURLUPART_PORT, &port, CURLU_NO_DEFAULT_PORT);
-  curl_url_get(h, CURLUPART_PATH, &path, 0);
-  curl_url_get(h, CURLUPART_QUERY, &query, 0);
+  if (curl().url_get(h, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return nullptr;
+  curl().url_get(h, CURLUPART_HOST, &host, 0);
+  curl().url_get(h, CURLUPART_PORT, &port, CURLU_NO_DEFAULT_PORT);
+  curl().url_get(h, CURLUPART_PATH, &path, 0);
+  curl().url_get(h, CURLUPART_QUERY, &query, 0);
   std::string s = take(scheme);
   std::string r = s + "://";
-  if (s == "file") r += "localhost", curl_free(host), curl_free(port);
+  if (s == "file") r += "localhost", curl().free(host), curl().free(port);
   else {
     r += take(host);
     if (port) r += ":" + take(port);
@@ -105,11 +105,11 @@ static char *compose(CURLU *h) {
 
 // A libcurl URL handle, released on every exit.
 struct url_handle {
-  CURLU *h = curl_url();
+  CURLU *h = curl().url();
   url_handle() {
     if (!h) out_of_memory();
   }
-  ~url_handle() { curl_url_cleanup(h); }
+  ~url_handle() { curl().url_cleanup(h); }
   url_handle(const url_handle &) = delete;
   url_handle &operator=(const url_handle &) = delete;
   operator CURLU *() const { return h; }
@@ -121,8 +121,8 @@ static char *resolve(const char *text, const char *base) {
   url_handle h;
   unsigned fl = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
   char *r = nullptr;
-  if ((!base || curl_url_set(h, CURLUPART_URL, base, fl) == CURLUE_OK) &&
-      curl_url_set(h, CURLUPART_URL, text, fl) == CURLUE_OK)
+  if ((!base || curl().url_set(h, CURLUPART_URL, base, fl) == CURLUE_OK) &&
+      curl().url_set(h, CURLUPART_URL, text, fl) == CURLUE_OK)
     r = compose(h);
   return r;
 }
@@ -179,10 +179,10 @@ static char *file_path(const char *u) {
   url_handle h;
   char *path = nullptr;
   char *r = nullptr;
-  if (curl_url_set(h, CURLUPART_URL, u, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(h, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK)
+  if (curl().url_set(h, CURLUPART_URL, u, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl().url_get(h, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK)
     r = xstrdup(path);
-  curl_free(path);
+  curl().free(path);
   return r;
 }
 
@@ -226,13 +226,13 @@ static void drop_entry(url_entry *e) {
 
 static long long bytes_read(fetch_record *f) {
   curl_off_t n = 0;
-  if (f->request) curl_easy_getinfo(f->request, CURLINFO_SIZE_DOWNLOAD_T, &n);
+  if (f->request) curl().easy_getinfo(f->request, CURLINFO_SIZE_DOWNLOAD_T, &n);
   return n;
 }
 
 static long long expected_length(fetch_record *f) {
   curl_off_t n = -1;
-  if (f->request) curl_easy_getinfo(f->request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n);
+  if (f->request) curl().easy_getinfo(f->request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n);
   return n;
 }
 
@@ -294,10 +294,10 @@ static void done_handler(fetch_record *f, bool ok) {
   url_entry *e = f->entry;
   if (f->request) {
     long code = 0;
-    curl_easy_getinfo(f->request, CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(f->request, CURLINFO_RESPONSE_CODE, &code);
     ok = ok && code >= 200 && code < 300;
-    curl_multi_remove_handle(multi, f->request);
-    curl_easy_cleanup(f->request);
+    curl().multi_remove_handle(multi, f->request);
+    curl().easy_cleanup(f->request);
     f->request = nullptr;
   }
   if (f->file && std::fclose(f->file) != 0) ok = false;
@@ -317,7 +317,7 @@ static void done_handler(fetch_record *f, bool ok) {
 // a pumped command does can pull the registry from under their loops.
 static void step() {
   int running;
-  curl_multi_perform(multi, &running);
+  curl().multi_perform(multi, &running);
   for (url_entry *e = url_list; e; e = e->next) {
     fetch_record *f = e->fetch;
     if (!f || !f->request) continue;
@@ -325,10 +325,10 @@ static void step() {
     if (bytes_read(f) != f->shown) progress_handler(f, true);
   }
   CURLMsg *m;
-  while ((m = curl_multi_info_read(multi, &running))) {
+  while ((m = curl().multi_info_read(multi, &running))) {
     if (m->msg != CURLMSG_DONE) continue;
     fetch_record *f = nullptr;
-    curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &f);
+    curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &f);
     // The handler removes the handle, which ends the validity of `m`.
     bool ok = m->data.result == CURLE_OK;
     if (f) done_handler(f, ok);
@@ -364,34 +364,41 @@ static void wait_for(fetch_record *f) {
     }
     check_stall(f);
     if (f->outcome) break;
-    curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    curl().multi_poll(multi, nullptr, 0, 50, nullptr);
   }
   f->waiters--;
 }
 
+// The multi handle, made for the first transfer.
+static CURLM *multi_handle() {
+  if (!multi) multi = curl().multi_init();
+  if (!multi) out_of_memory();
+  return multi;
+}
+
 static CURL *new_request(fetch_record *f) {
-  CURL *c = curl_easy_init();
+  CURL *c = curl().easy_init();
   if (!c) out_of_memory();
-  curl_easy_setopt(c, CURLOPT_URL, f->entry->url);
-  curl_easy_setopt(c, CURLOPT_PRIVATE, f);
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, f->file);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 20L);
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta Beta 3/Win95");
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, url_limit.connect_s);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, url_limit.low_speed_bytes);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, url_limit.low_speed_s);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, open_socket);
-  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, f);
+  curl().easy_setopt(c, CURLOPT_URL, f->entry->url);
+  curl().easy_setopt(c, CURLOPT_PRIVATE, f);
+  curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
+  curl().easy_setopt(c, CURLOPT_WRITEDATA, f->file);
+  curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(c, CURLOPT_MAXREDIRS, 20L);
+  curl().easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  curl().easy_setopt(c, CURLOPT_USERAGENT, "Orvanta Beta 3/Win95");
+  curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, url_limit.connect_s);
+  curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, url_limit.low_speed_bytes);
+  curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, url_limit.low_speed_s);
+  curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+  curl().easy_setopt(c, CURLOPT_OPENSOCKETDATA, f);
   // The referring program's URL, unless it is a local file: local paths are
   // nobody's business.
-  if (base_url && !is_file_url(base_url)) curl_easy_setopt(c, CURLOPT_REFERER, base_url);
+  if (base_url && !is_file_url(base_url)) curl().easy_setopt(c, CURLOPT_REFERER, base_url);
   return c;
 }
 
@@ -419,7 +426,7 @@ static fetch_record *start_transfer(url_entry *e, int wait) {
       background_tail = f;
     }
     f->request = new_request(f);
-    curl_multi_add_handle(multi, f->request);
+    curl().multi_add_handle(multi_handle(), f->request);
   } else if (wait) {
     take_off_background(f);
   }
@@ -442,29 +449,23 @@ static int finish(fetch_record *f, int wait) {
 
 // ---------------------------------------------------------------- interface
 
-void url_init() {
-  if (multi) return;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi = curl_multi_init();
-  if (!multi) out_of_memory();
-  idle_hook = pollURLs;
-}
+void url_init() { idle_hook = pollURLs; }
 
 void WWWFree() {
   if (idle_hook == pollURLs) idle_hook = nullptr;
   for (url_entry *e = url_list; e; e = e->next) {
     fetch_record *f = e->fetch;
     if (!f) continue;
-    curl_multi_remove_handle(multi, f->request);
-    curl_easy_cleanup(f->request);
+    curl().multi_remove_handle(multi, f->request);
+    curl().easy_cleanup(f->request);
     if (f->file) std::fclose(f->file);
     take_off_background(f);
     if (!f->waiters) delete f;
     e->fetch = nullptr;
   }
-  if (multi) curl_multi_cleanup(multi);
+  if (multi) curl().multi_cleanup(multi);
   multi = nullptr;
-  curl_global_cleanup();
+  curl_end();
   while (url_entry *e = url_list) {
     url_list = e->next;
     if (!is_file_url(e->url) && e->temp_made && unlink(e->local_name) != 0)

@@ -34,6 +34,18 @@ enum : uint8_t {
 };
 enum : uint8_t { OWNER_WINDOW = 0, OWNER_GOBJECT = 1, OWNER_INPUTAREA = 2 };
 
+// Redraw classes, the `status` of a window or graphic object: what the next
+// render cycle does with it. Marking only ever raises the class.
+enum : int8_t {
+  REDRAW_NONE = 0,       // unchanged
+  REDRAW_IN_PLACE = 1,   // draw again where it is
+  REDRAW_RESTORE = 2,    // restore the background under it, then draw
+  REDRAW_EXTENT = 3,     // compute the extent again and draw
+  REDRAW_MOVE = 4,       // restore the old extent, compute it again, draw
+  REDRAW_TEXT = 5,       // lay the text out again, then as REDRAW_EXTENT
+  REDRAW_TEXT_MOVE = 6,  // restore the old extent, then as REDRAW_TEXT
+};
+
 int min_points(uint8_t kind);
 int max_points(uint8_t kind);
 
@@ -114,7 +126,7 @@ struct typwin {
   int32_t npoints;
   struct frame *frame;
   nattr *points;
-  int32_t status;          // pending redraw class 0..6
+  int32_t status;          // REDRAW_*
   uint8_t is_static, visible;
   rect extent;
   nattr *active, *savebackground, *level;
@@ -134,7 +146,7 @@ struct gobject {
   int32_t npoints;
   struct frame *frame;
   nattr *points;
-  int8_t status;
+  int8_t status;           // REDRAW_*
   uint8_t is_static, visible;
   rect extent;
   typwin *window;          // live parent window, or none
