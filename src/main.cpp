@@ -1,5 +1,6 @@
-// Argument parsing; picks the headless host (or, later, the Qt shell) and
-// runs the program named on the command line.
+// Argument parsing; picks the headless host or the Qt shell and runs the
+// program named on the command line.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include "net/url.h"
 #include "records/model.h"
 #include "parser/parser.h"
+#include "shell/shell.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "0.1"
@@ -48,11 +50,12 @@ struct options {
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
-    "               [--watch] FILE.oxa\n"
+    "               [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
+    "                    (without a display the player runs headless anyway)\n"
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
@@ -117,7 +120,9 @@ int parse_args(int argc, char **argv, options &o) {
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
   }
-  if (!o.file) return bad_usage("no program file given", nullptr);
+  // Only the window has something to show without a program: the idle picture.
+  if (!o.file && (o.headless || !shell_display_available()))
+    return bad_usage("no program file given", nullptr);
   if (o.events && !o.check) {
     std::string why;
     if (!script_load(o.events, &why)) {
@@ -126,6 +131,26 @@ int parse_args(int argc, char **argv, options &o) {
     }
   }
   return -1;
+}
+
+// The shell module beside the executable, else where it is installed.
+shell_main_fn load_shell(std::string *why) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, n) : std::string();
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  for (const char *rel : {"liborvanta_shell.so", "../lib/orvanta/liborvanta_shell.so"}) {
+    std::string path = dir + rel;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      *why = dlerror();
+      return nullptr;
+    }
+    return reinterpret_cast<shell_main_fn>(dlsym(lib, SHELL_MAIN_NAME));
+  }
+  *why = "liborvanta_shell.so is missing";
+  return nullptr;
 }
 
 bool print_globals_wanted, print_globals_each_run;
@@ -165,8 +190,20 @@ int main(int argc, char **argv) {
 
   memory_init();
   signals_install();
-  if (!o.headless && !o.check)
-    std::fputs("orvanta: this build has no window yet; running headless\n", stderr);
+  const char *settings = nullptr;
+  std::string default_settings;
+  if (o.settings) settings = o.settings;
+  else settings = (default_settings = settings_default_path(argv[0])).c_str();
+  print_globals_wanted = print_globals_each_run = o.print_globals;
+  exit_hook = dump_globals;
+  if (!o.headless) {
+    std::string why;
+    shell_main_fn shell = shell_display_available() ? load_shell(&why) : nullptr;
+    if (shell) shell(argc, argv, o.file, settings, o.status, dump_globals);
+    if (why.empty()) std::fputs("orvanta: no display; running headless\n", stderr);
+    else std::fprintf(stderr, "orvanta: no window (%s); running headless\n", why.c_str());
+    if (!o.file) return bad_usage("no program file given", nullptr);
+  }
 
   static headless_host h;
   h.show_status_texts = o.status;
@@ -180,7 +217,7 @@ int main(int argc, char **argv) {
   wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
-  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
+  settings_load(settings);
   error_stream_init(setting("RedirectStderr"));
 
   if (o.check) {
@@ -189,8 +226,6 @@ int main(int argc, char **argv) {
   }
   if (o.frames && !frames_to(o.frames)) app_exit(2);
 
-  print_globals_wanted = print_globals_each_run = o.print_globals;
-  exit_hook = dump_globals;
   run_state = 0;
   set_program_file(xstrdup(o.file));
   if (o.watch) {

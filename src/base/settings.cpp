@@ -16,6 +16,7 @@
 
 static std::map<std::string, int> values;
 static std::string loaded_from;
+static std::map<std::string, std::string> texts;
 
 static bool exists(const std::string &p) { return access(p.c_str(), R_OK) == 0; }
 
@@ -47,6 +48,7 @@ static std::string trim(const std::string &s) {
 void settings_load(const char *path) {
   loaded_from = path ? path : "";
   values.clear();
+  texts.clear();
   std::ifstream in(path);
   std::string line;
   bool ours = false;
@@ -62,15 +64,21 @@ void settings_load(const char *path) {
     if (!ours || eq == std::string::npos) continue;
     std::string key = trim(line.substr(0, eq));
     for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    std::string value = trim(line.substr(eq + 1));
+    texts[key] = value;
     // Like the profile routines: leading digits count, anything else is 0.
-    values[key] = static_cast<int>(std::strtol(trim(line.substr(eq + 1)).c_str(), nullptr, 10));
+    values[key] = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
   }
 }
 
-int setting(const char *key, int fallback) {
+static std::string lower(const char *key) {
   std::string k = key;
   for (char &c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  auto it = values.find(k);
+  return k;
+}
+
+int setting(const char *key, int fallback) {
+  auto it = values.find(lower(key));
   return it == values.end() ? fallback : it->second;
 }
 
@@ -168,13 +176,17 @@ static bool replace_file(const std::string &path, const std::vector<std::string>
 }
 
 bool setting_store(const char *key, int value) {
-  std::string k = key;
-  for (char &c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  values[k] = value;
+  values[lower(key)] = value;
+  texts[lower(key)] = std::to_string(value);
   if (loaded_from.empty()) return false;
   std::string eol;
   std::vector<std::string> lines;
   if (!read_lines(loaded_from, lines, &eol)) return false;
   put_key(lines, key, std::string(key) + "=" + std::to_string(value), eol);
   return replace_file(loaded_from, lines);
+}
+
+std::string setting_text(const char *key, const std::string &fallback) {
+  auto it = texts.find(lower(key));
+  return it == texts.end() ? fallback : it->second;
 }

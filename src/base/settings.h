@@ -1,6 +1,6 @@
 // The settings file: an INI file whose section "Orvanta" holds a few
-// integer keys. A missing file or key gives the default; a key stored back
-// leaves the rest of the file as it was.
+// integer keys (and the demo menus' URLs). A missing file or key gives the
+// default; a key stored back leaves the rest of the file as it was.
 #pragma once
 
 #include <string>
@@ -11,6 +11,8 @@ std::string settings_default_path(const char *argv0);
 
 void settings_load(const char *path);
 int setting(const char *key, int fallback = 0);
+// The value as written (trimmed), or `fallback` when the key is missing.
+std::string setting_text(const char *key, const std::string &fallback = "");
 
 // Sets `key` and writes it into the section "Orvanta" of the file that
 // settings_load read: every line holding the key there gets the new value,

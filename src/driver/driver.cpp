@@ -94,7 +94,11 @@ int run_program_file() {
     if (run_hook) run_hook();
     sim_run(current_sim);
     show_status("Simulation is done");
-    if (run_state & RS_RELOAD) sim_dispose();
+    if (run_state & RS_RELOAD) {
+      // A Reload chosen inside a transfer's wait fetches the file only now.
+      if (the_host()) the_host()->run_commands();
+      sim_dispose();
+    }
   } while (run_state & RS_RESTART);
   return 0;
 }
