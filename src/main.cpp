@@ -20,6 +20,7 @@
 #include "base/list.h"
 #include "graphics/frames.h"
 #include "graphics/palette.h"
+#include "graphics/record.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
@@ -44,13 +45,14 @@ struct options {
   const char *events = nullptr;
   const char *settings = nullptr;
   const char *frames = nullptr;
+  const char *record = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
-    "               [--watch] [FILE.oxa]\n"
+    "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -65,6 +67,7 @@ const char usage[] =
     "                    program time\n"
     "  --events FILE     feed the scripted input of FILE (see the README)\n"
     "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
+    "  --record FILE.gif record every presented frame as an animated GIF\n"
     "  --watch           run headless, and run the program again each time its\n"
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
@@ -116,6 +119,9 @@ int parse_args(int argc, char **argv, options &o) {
     } else if (!std::strcmp(a, "--frames")) {
       if (++i == argc) return bad_usage("--frames needs a directory", nullptr);
       o.frames = argv[i];
+    } else if (!std::strcmp(a, "--record")) {
+      if (++i == argc) return bad_usage("--record needs a file name", nullptr);
+      o.record = argv[i];
     } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
@@ -196,6 +202,12 @@ int main(int argc, char **argv) {
   else settings = (default_settings = settings_default_path(argv[0])).c_str();
   print_globals_wanted = print_globals_each_run = o.print_globals;
   exit_hook = dump_globals;
+  // Before the window, which records as the headless run does.
+  char why[600];
+  if (o.record && !o.check && !recording_start(o.record, why, sizeof why)) {
+    std::fprintf(stderr, "orvanta: %s\n", why);
+    return 2;
+  }
   if (!o.headless) {
     std::string why;
     shell_main_fn shell = shell_display_available() ? load_shell(&why) : nullptr;
@@ -227,6 +239,9 @@ int main(int argc, char **argv) {
   if (o.frames && !frames_to(o.frames)) app_exit(2);
 
   run_state = 0;
+  // Relative URLs of the program name files beside it, not beside whatever
+  // it happens to load first.
+  setBaseURL(o.file, 0);
   set_program_file(xstrdup(o.file));
   if (o.watch) {
     if (!watch_program_file()) {

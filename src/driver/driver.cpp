@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "graphics/patterns.h"
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
+#include "graphics/record.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -105,6 +107,9 @@ int run_program_file() {
 
 // What app_exit releases: the instance stack and every process-wide store.
 static void cleanup() {
+  // Ended first, so that its last image lasts until now.
+  char why[600];
+  if (!recording_stop(why, sizeof why)) std::fprintf(stderr, "orvanta: %s\n", why);
   while (current_sim) sim_dispose();
   free_lex_state();
   WWWFree();

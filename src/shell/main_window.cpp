@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "base/host.h"
 #include "base/messages.h"
@@ -21,6 +23,7 @@
 #include "driver/driver.h"
 #include "driver/nested.h"
 #include "graphics/pixmap.h"
+#include "graphics/record.h"
 #include "graphics/render.h"
 #include "graphics/wdraw.h"
 #include "net/url.h"
@@ -55,6 +58,7 @@ static const char *status_text(int id) {
     case CMD_RELOAD: return "Reload";
     case CMD_VIEW_SOURCE: return "View";
     case CMD_PRINT: return "Print";
+    case CMD_RECORD: return "Record";
     case CMD_INFO: return "Info";
     case CMD_ABOUT: return "About";
     case CMD_ACKNOWLEDGMENT: return "Acknowledgment";
@@ -132,6 +136,11 @@ void MainWindow::build_menus() {
   connect(on_save, &QAction::toggled, this, [](bool on) { setting_store("ReloadOnSave", on); });
   add(file, CMD_VIEW_SOURCE, "&View Source");
   add(file, CMD_PRINT, "&Print");
+  add(file, CMD_RECORD, "Re&cord");
+  QAction *rec = action(CMD_RECORD);
+  rec->setCheckable(true);
+  // A recording that failed on the way has ended without the menu.
+  connect(file, &QMenu::aboutToShow, this, [rec] { rec->setChecked(recording_on()); });
   file->addSeparator();
   add(file, CMD_EXIT, "E&xit");
   const char *menus[] = {"Demos in &Europe", "Demos in &North America"};
@@ -170,6 +179,7 @@ void MainWindow::command(int id) {
     case CMD_RELOAD: reload(); break;
     case CMD_VIEW_SOURCE: view_source(); break;
     case CMD_PRINT: print(); break;
+    case CMD_RECORD: record(); break;
     case CMD_EXIT: close(); break;
     case CMD_ABOUT: about_box(this); break;
     case CMD_ACKNOWLEDGMENT: acknowledgment_box(this); break;
@@ -246,6 +256,24 @@ void MainWindow::view_source() {
 void MainWindow::print() {
   if (!current_sim || !current_sim->draw_buf) return;
   term_printing(this, printer_, current_sim->draw_buf, location_->text());
+}
+
+// Starts or ends the recording; the status line says where it goes.
+void MainWindow::record() {
+  char why[600];
+  if (recording_on()) {
+    std::string text = std::string("Recording saved as ") + recording_path();
+    show_status(recording_stop(why, sizeof why) ? text.c_str() : why);
+  } else {
+    // Named after the running program: its URL, else its file.
+    const char *program = current_sim ? current_sim->file_name : nullptr;
+    if (const char *url = program ? localFileURL(program) : nullptr) program = url;
+    char *path = recording_file_name(program, std::time(nullptr));
+    std::string text = std::string("Recording into ") + path;
+    show_status(recording_start(path, why, sizeof why) ? text.c_str() : why);
+    std::free(path);
+  }
+  action(CMD_RECORD)->setChecked(recording_on());
 }
 
 void MainWindow::open_later(const QString &url) {

@@ -19,8 +19,8 @@ class StatusLine;
 // The menu commands by their ids.
 enum command_id {
   CMD_OPEN_URL = 1001, CMD_OPEN_FILE = 1002, CMD_SAVE = 1003, CMD_BACK = 1004,
-  CMD_RELOAD = 1005, CMD_VIEW_SOURCE = 1006, CMD_PRINT = 1007, CMD_RELOAD_ON_SAVE = 1008,
-  CMD_EXIT = 1010,
+  CMD_RELOAD = 1005, CMD_VIEW_SOURCE = 1006, CMD_PRINT = 1007, CMD_RECORD = 1008,
+  CMD_RELOAD_ON_SAVE = 1009, CMD_EXIT = 1010,
   CMD_INFO = 1011, CMD_DEMO_FIRST = 1012, CMD_DEMO_LAST = 1023,
   CMD_ABOUT = 1119, CMD_ACKNOWLEDGMENT = 1120,
 };
@@ -69,6 +69,7 @@ class MainWindow : public QMainWindow {
   void view_source();
   void print();
   void reload();
+  void record();
   void reload_on_save();
 
   ClientWindow *client_;
