@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/rerun.h"
 #include "driver/script.h"
 #include "base/errstream.h"
 #include "base/memory.h"
@@ -37,6 +39,7 @@ struct options {
   bool print_globals = false;
   bool status = false;
   bool check = false;
+  bool watch = false;
   bool virtual_time = false;
   const char *timeout = nullptr;
   const char *events = nullptr;
@@ -49,7 +52,7 @@ struct options {
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
-    "               [--record FILE.gif] [FILE.oxa]\n"
+    "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -65,6 +68,8 @@ const char usage[] =
     "  --events FILE     feed the scripted input of FILE (see the README)\n"
     "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
     "  --record FILE.gif record every presented frame as an animated GIF\n"
+    "  --watch           run headless, and run the program again each time its\n"
+    "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -99,6 +104,7 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--print-globals")) o.print_globals = true;
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
+    else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
     else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = true;
     else if (!std::strcmp(a, "--timeout")) {
       if (++i == argc) return bad_usage("--timeout needs a number of seconds", nullptr);
@@ -153,7 +159,7 @@ shell_main_fn load_shell(std::string *why) {
   return nullptr;
 }
 
-bool print_globals_wanted;
+bool print_globals_wanted, print_globals_each_run;
 
 // The program named on the command line is the bottom of the instance stack.
 void dump_globals() {
@@ -174,6 +180,13 @@ int check_program(const char *file) {
   return run_state & RS_ERROR ? 2 : 0;
 }
 
+// Under --watch every run prints its globals, at once.
+void after_run(int opened) {
+  if (opened == 0) dump_globals();
+  print_globals_wanted = print_globals_each_run;
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -187,7 +200,7 @@ int main(int argc, char **argv) {
   std::string default_settings;
   if (o.settings) settings = o.settings;
   else settings = (default_settings = settings_default_path(argv[0])).c_str();
-  print_globals_wanted = o.print_globals;
+  print_globals_wanted = print_globals_each_run = o.print_globals;
   exit_hook = dump_globals;
   // Before the window, which records as the headless run does.
   char why[600];
@@ -230,6 +243,13 @@ int main(int argc, char **argv) {
   // it happens to load first.
   setBaseURL(o.file, BASE_FROM_URL);
   set_program_file(xstrdup(o.file));
+  if (o.watch) {
+    if (!watch_program_file()) {
+      std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));
+      app_exit(2);
+    }
+    run_on_save(after_run);
+  }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
   // Closing the window stops the program through the error bit; that is no error.

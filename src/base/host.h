@@ -49,6 +49,10 @@ struct host {
   // and the driver before a reload.
   virtual void run_commands() {}
   virtual int display_depth() { return 8; }
+  // Watches the local file `path` for saves. Once a save has settled, the
+  // pump calls `saved` until it returns true (it took the save). False when
+  // the file cannot be watched.
+  virtual bool watch_file(const char *path, bool (*saved)()) { return false; }
 };
 
 void host_install(host *h);  // the host stays owned by the caller; no pump is active after it

@@ -27,7 +27,7 @@
 #include "records/model.h"
 #include "parser/parser.h"
 
-
+void (*run_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   damage_reset();
@@ -93,6 +93,7 @@ int run_program_file() {
       std::fclose(f);
     }
     show_status("Starting simulation");
+    if (run_hook) run_hook();
     sim_run(current_sim);
     show_status("Simulation is done");
     if (run_state & RS_RELOAD) {

@@ -32,6 +32,7 @@
 #include "shell/client.h"
 #include "shell/dialogs.h"
 #include "shell/print.h"
+#include "shell/save_watch.h"
 
 enum { OPEN_FILE_PATH_LIMIT = 248 };
 
@@ -78,6 +79,9 @@ QString file_url(const QString &path) {
   return "file://" + QFileInfo(path).absoluteFilePath();
 }
 
+// The window whose Reload on Save follows each run.
+static MainWindow *hooked;
+
 MainWindow::MainWindow() {
   setWindowTitle("Orvanta");
   auto *central = new QWidget;
@@ -100,8 +104,18 @@ MainWindow::MainWindow() {
     client_->setFocus();
     open_later(url);
   });
+  save_watch_ = new SaveWatch(this);
+  connect(save_watch_, &SaveWatch::saved, this, &MainWindow::reload_on_save);
   build_menus();
   setFocusProxy(client_);
+  hooked = this;
+  run_hook = [] {
+    if (hooked) hooked->follow_program();
+  };
+}
+
+MainWindow::~MainWindow() {
+  if (hooked == this) hooked = nullptr;
 }
 
 void MainWindow::build_menus() {
@@ -115,6 +129,11 @@ void MainWindow::build_menus() {
   add(file, CMD_OPEN_FILE, "Open &File..");
   add(file, CMD_BACK, "&Back");
   add(file, CMD_RELOAD, "&Reload");
+  QAction *on_save = file->addAction("Reload on Save");
+  on_save->setData(CMD_RELOAD_ON_SAVE);
+  on_save->setCheckable(true);
+  on_save->setChecked(setting("ReloadOnSave", 1) != 0);
+  connect(on_save, &QAction::toggled, this, [](bool on) { setting_store("ReloadOnSave", on); });
   add(file, CMD_VIEW_SOURCE, "&View Source");
   add(file, CMD_PRINT, "&Print");
   add(file, CMD_RECORD, "Re&cord");
@@ -187,6 +206,38 @@ void MainWindow::reload() {
   run_state |= RS_RELOAD | RS_RESTART;
   reload_file_ = current_sim->file_name ? current_sim->file_name : "";
   reload_ = true;
+}
+
+// A program fetched over the network runs from a temporary file: no save
+// of the user's can change it.
+static QString local_program_file(const sim_instance *s) {
+  const char *name = s->file_name;
+  if (!name || !*name) return QString();
+  const char *url = localFileURL(name);
+  if (url && std::strncmp(url, "file:", 5) != 0) return QString();
+  return QFileInfo(QString::fromUtf8(name)).absoluteFilePath();
+}
+
+void MainWindow::follow_program() {
+  if (current_sim) save_watch_->watch(local_program_file(current_sim));
+  if (announce_) {
+    announce_ = false;
+    show_status("Reloaded");
+  }
+}
+
+// The running program is reloaded; a program that has ended (or did not
+// parse) is opened again.
+void MainWindow::reload_on_save() {
+  QAction *on = action(CMD_RELOAD_ON_SAVE);
+  if (closed_ || !on || !on->isChecked() || save_watch_->file().isEmpty()) return;
+  if (!current_sim) {
+    announce_ = true;
+    open_later(file_url(save_watch_->file()));
+  } else if (local_program_file(current_sim) == save_watch_->file()) {
+    announce_ = true;
+    command(CMD_RELOAD);
+  }
 }
 
 // The user's editor through the desktop's handler of the file: no command

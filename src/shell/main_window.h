@@ -12,13 +12,15 @@
 
 class QAction;
 class ClientWindow;
+class SaveWatch;
 class LocationBar;
 class StatusLine;
 
 // The menu commands by their ids.
 enum command_id {
   CMD_OPEN_URL = 1001, CMD_OPEN_FILE = 1002, CMD_SAVE = 1003, CMD_BACK = 1004,
-  CMD_RELOAD = 1005, CMD_VIEW_SOURCE = 1006, CMD_PRINT = 1007, CMD_RECORD = 1008, CMD_EXIT = 1010,
+  CMD_RELOAD = 1005, CMD_VIEW_SOURCE = 1006, CMD_PRINT = 1007, CMD_RECORD = 1008,
+  CMD_RELOAD_ON_SAVE = 1009, CMD_EXIT = 1010,
   CMD_INFO = 1011, CMD_DEMO_FIRST = 1012, CMD_DEMO_LAST = 1023,
   CMD_ABOUT = 1119, CMD_ACKNOWLEDGMENT = 1120,
 };
@@ -27,6 +29,7 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   MainWindow();
+  ~MainWindow() override;
 
   ClientWindow *client() const { return client_; }
   LocationBar *location_bar() const { return location_; }
@@ -48,6 +51,11 @@ class MainWindow : public QMainWindow {
   void run_commands();
   bool has_commands() const { return !opens_.empty() || reload_ || resize_; }
 
+  // Reload on Save: the file watched, the running program's when it came
+  // from a local file (else none; the last one stays while nothing runs).
+  SaveWatch *save_watch() const { return save_watch_; }
+  void follow_program();
+
  public slots:
   void command(int id);
 
@@ -62,6 +70,7 @@ class MainWindow : public QMainWindow {
   void print();
   void reload();
   void record();
+  void reload_on_save();
 
   ClientWindow *client_;
   LocationBar *location_;
@@ -72,6 +81,8 @@ class MainWindow : public QMainWindow {
   bool reload_ = false;
   bool resize_ = false;
   bool closed_ = false;
+  SaveWatch *save_watch_;
+  bool announce_ = false;   // "Reloaded" when the next run starts
 
   friend class ClientWindow;
 };
