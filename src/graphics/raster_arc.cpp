@@ -250,10 +250,11 @@ offset raw_offset(const vertex &v, int64_t w, int64_t h) {
   return o;
 }
 
-// A pixel at the very centre (a box 1 or 2 pixels wide or high) stands at
-// the counter-clockwise end of its quarter.
+// A pixel at the very centre (a box 1 or 2 pixels wide or high) stands on
+// the vertical axis in the right half and on the horizontal one in the left:
+// north, west, west, south by quarter.
 offset seen(const vertex &v, int64_t w, int64_t h) {
-  static const offset ends[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+  static const offset ends[4] = {{0, -1}, {-1, 0}, {-1, 0}, {0, 1}};
   offset o = raw_offset(v, w, h);
   return o.x == 0 && o.y == 0 ? ends[v.quarter] : o;
 }
@@ -294,6 +295,26 @@ size_t first_past(const std::vector<vertex> &ring, int64_t w, int64_t h, int64_t
   return 0;
 }
 
+// How many ring pixels the arc passes, from the first past the first ray
+// (index i0) to the last before the second ray (ve). Positions count along
+// the ring from due east, so a ray below east whose first pixel past is the
+// ring's first stands at the end of the lap, not at its start; two rays at
+// one position give the whole ring. A second ray due east ends the lap, and
+// through the middle pixel of an odd height it closes it.
+size_t arc_count(const std::vector<vertex> &ring, int64_t w, int64_t h, size_t i0, int64_t sy,
+                 int64_t ex, int64_t ey) {
+  size_t n = ring.size();
+  size_t ps = i0 == 0 && sy > 0 ? n : i0;
+  if (ey == 0 && ex > 0) {
+    size_t count = n - ps;
+    return count == n && h % 2 == 1 ? n + 1 : count;
+  }
+  size_t j = first_past(ring, w, h, ex, ey, true);
+  size_t pe = j == 0 && ey > 0 ? n : j;
+  if (pe == ps) return n;
+  return pe > ps ? pe - ps : n - ps + pe;
+}
+
 // The arc is the open polyline through the ring from the first pixel past
 // the first ray to the last one before the second ray; the pie closes it
 // through the centre and is filled as that polygon.
@@ -313,11 +334,8 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   size_t n = ring.size();
   int64_t cx = l + w / 2, cy = t + h / 2;
   size_t i0 = first_past(ring, w, h, int64_t(xs) - cx, int64_t(ys) - cy, false);
-  size_t i1 = (first_past(ring, w, h, int64_t(xe) - cx, int64_t(ye) - cy, true) + n - 1) % n;
-  size_t count = (i1 + n - i0) % n + 1;
-  // A second ray due east through the middle pixel of an odd height ends a
-  // whole lap, so from that pixel to itself is the whole ring.
-  if (count == 1 && h % 2 == 1 && int64_t(ye) == cy && int64_t(xe) > cx) count = n + 1;
+  size_t count = arc_count(ring, w, h, i0, int64_t(ys) - cy, int64_t(xe) - cx, int64_t(ye) - cy);
+  if (count == 0) return;
   auto at = [&](size_t k) -> const vertex & { return ring[(i0 + k) % n]; };
   if (pie && !dc->brush.null) {
     poly.clear();
