@@ -146,6 +146,7 @@ void simulate(action *a) {
     case ST_CONTROL: a->body->routine(a->body); break;
     case ST_INT_EXPR: a->expr->ri(a->expr); break;
     case ST_FLOAT_EXPR: a->expr->rf(a->expr); break;
+    case ST_RETURN: perform_return(a); return;
     default:
       if (!statement(a)) return;
     }
