@@ -69,6 +69,7 @@ struct body_copy {
   std::vector<vinst *> kept;
   bool reusable;
   bool by_reference;          // the function has a by-reference parameter
+  bool slots_fixed;           // every slot names a global or a kept scalar
 };
 void spare_bodies_free(fdecl *fn);              // with the function
 

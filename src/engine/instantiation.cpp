@@ -351,13 +351,16 @@ static vinst *local_new(frame *f, vdecl *d);
 // The run-time variable of a by-value parameter or a local of this call: a
 // scalar without initial value takes back the kept record made for the
 // same declaration (a body keeps no others), anything else is made anew.
+static inline vinst *local_take(vdecl *d, takeback &tb) {
+  if (tb.next == tb.end || (*tb.next)->decl != d) return nullptr;
+  vinst *v = *tb.next++;
+  vinst_renew(v);
+  return v;
+}
+
 static inline vinst *local_make(frame *f, vdecl *d, takeback &tb) {
-  if (tb.next != tb.end && (*tb.next)->decl == d) {
-    vinst *v = *tb.next++;
-    vinst_renew(v);
-    return v;
-  }
-  return local_new(f, d);
+  vinst *v = local_take(d, tb);
+  return v ? v : local_new(f, d);
 }
 
 __attribute__((noinline)) static vinst *local_new(frame *f, vdecl *d) {
@@ -460,11 +463,14 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
 }
 
 static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takeback &tb) {
-  if (d->type < VT_INT || d->type > VT_TEXT) {
-    report(MSG_ERROR, msg(4266, d->type));
-    return false;
+  vinst *v = local_take(d, tb);   // a kept record: of a scalar
+  if (!v) {
+    if (d->type < VT_INT || d->type > VT_TEXT) {
+      report(MSG_ERROR, msg(4266, d->type));
+      return false;
+    }
+    v = local_new(f, d);
   }
-  vinst *v = local_make(f, d, tb);
   d->binding = v;
   op *a = actual->expr;
   if (!a) return true;
@@ -477,6 +483,23 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takebac
   return true;
 }
 
+// Frames come from a free list, so the next call often gets the same one.
+static void frame_set(body_copy *c, frame *f) {
+  if (c->actions_frame == f) return;
+  for (action *a : c->actions) a->frame = f;
+  c->actions_frame = f;
+}
+
+// A slot bound to a global, or to a scalar a kept body takes back, keeps
+// its binding from call to call.
+static bool slot_fixed(fdecl *fn, vdecl *d) {
+  for (vdecl *v = fn->vars; v && v != fn->first_byref; v = v->next)
+    if (v == d) return vinst_renewable(d);
+  for (vdecl *v = fn->first_byref; v; v = v->next)
+    if (v == d) return false;
+  return true;
+}
+
 // A spare body fits this call when no parameter is bound to an array
 // element (those uses are fixed when the body is copied) and every slot's
 // declaration has a run-time variable. It then gets the bindings of now.
@@ -484,6 +507,8 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
   if (c->by_reference)
     for (formal *fm = fn->formals; fm; fm = fm->next)
       if (fm->decl && fm->decl->elem_binding) return false;
+  // The records it kept came back: each slot holds its binding already.
+  if (c->slots_fixed && f->locals_taken && !f->locals_mixed) return frame_set(c, f), true;
   for (auto &g : c->slots) {
     void *b = g.decl->binding;
     if (!b) return false;
@@ -491,11 +516,7 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
     for (void **slot : g.slots) *slot = b;
     g.bound = b;
   }
-  // Frames come from a free list, so the next call often gets the same one.
-  if (c->actions_frame != f) {
-    for (action *a : c->actions) a->frame = f;
-    c->actions_frame = f;
-  }
+  frame_set(c, f);
   return true;
 }
 
@@ -536,6 +557,8 @@ static void instantiate_body(fdecl *fn, frame *f, body_copy *spare) {
   c->actions_frame = f;
   if (c->reusable && f->body) {
     for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
+    c->slots_fixed = true;
+    for (auto &g : c->slots) c->slots_fixed &= slot_fixed(fn, g.decl);
     f->copy = c;
   } else {
     delete c;
