@@ -94,6 +94,10 @@ static void perform_call(act *c) {
   }
 }
 
+__attribute__((noinline, cold)) static void bad_return(int rettype) {
+  report(MSG_ERROR, msg(4306, rettype));
+}
+
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
@@ -101,20 +105,16 @@ static void perform_return(action *a) {
   frame *f = a->frame;
   fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
                   ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
-  if (!fn) {
-    report(MSG_ERROR, msg(4306, 0));
-    return;
-  }
-  switch (fn->rettype) {
-  case VT_INT: fn->retval.i = calculate(a->retexpr); break;
-  case VT_FLOAT: fn->retval.f = f_calculate(a->retexpr); break;
-  case VT_TEXT: {
+  if (!fn) return bad_return(0);
+  uint8_t type = fn->rettype;
+  if (type == VT_INT) fn->retval.i = calculate(a->retexpr);
+  else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr);
+  else if (type == VT_TEXT) {
     char *t = t_calc_dup(a->retexpr);
     std::free(fn->retval.t);
     fn->retval.t = t;
-    break;
-  }
-  default: report(MSG_ERROR, msg(4306, int(fn->rettype))); return;
+  } else {
+    return bad_return(type);
   }
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
