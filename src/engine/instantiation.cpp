@@ -572,13 +572,9 @@ static void copy_free(body_copy *c);
 static void body_done(frame *f) {
   body_copy *c = f->copy;
   f->copy = nullptr;
-  if (!c) {
-    action_list_free(f->body, 0);
-  } else if (f->owner && f->owner->kind == SCOPE_FUNCTION) {
-    spare_give(reinterpret_cast<fdecl *>(f->owner), c);
-  } else {
-    copy_free(c);
-  }
+  // Copies are kept only for the bodies of calls.
+  if (c) spare_give(reinterpret_cast<fdecl *>(f->owner), c);
+  else action_list_free(f->body, 0);
   f->body = nullptr;
 }
 
