@@ -1,13 +1,16 @@
-// Argument parsing; picks the headless host (or, later, the Qt shell) and
-// runs the program named on the command line.
+// Argument parsing; picks the headless host or the Qt shell and runs the
+// program named on the command line.
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/rerun.h"
 #include "driver/script.h"
 #include "base/errstream.h"
 #include "base/memory.h"
@@ -17,11 +20,13 @@
 #include "base/list.h"
 #include "graphics/frames.h"
 #include "graphics/palette.h"
+#include "graphics/record.h"
 #include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
 #include "records/model.h"
 #include "parser/parser.h"
+#include "shell/shell.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "0.1"
@@ -34,22 +39,25 @@ struct options {
   bool print_globals = false;
   bool status = false;
   bool check = false;
+  bool watch = false;
   bool virtual_time = false;
   const char *timeout = nullptr;
   const char *events = nullptr;
   const char *settings = nullptr;
   const char *frames = nullptr;
+  const char *record = nullptr;
   const char *file = nullptr;
 };
 
 const char usage[] =
     "usage: orvanta [--headless] [--print-globals] [--status] [--settings FILE]\n"
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
-    "               FILE.oxa\n"
+    "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
+    "                    (without a display the player runs headless anyway)\n"
     "  --print-globals   print every global variable when the program ends\n"
     "  --status          print status-line and location-bar texts to standard error\n"
     "  --settings FILE   read the settings from FILE\n"
@@ -59,6 +67,9 @@ const char usage[] =
     "                    program time\n"
     "  --events FILE     feed the scripted input of FILE (see the README)\n"
     "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
+    "  --record FILE.gif record every presented frame as an animated GIF\n"
+    "  --watch           run headless, and run the program again each time its\n"
+    "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
     "  --help            show this text\n"
@@ -93,6 +104,7 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--print-globals")) o.print_globals = true;
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
+    else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
     else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = true;
     else if (!std::strcmp(a, "--timeout")) {
       if (++i == argc) return bad_usage("--timeout needs a number of seconds", nullptr);
@@ -107,11 +119,16 @@ int parse_args(int argc, char **argv, options &o) {
     } else if (!std::strcmp(a, "--frames")) {
       if (++i == argc) return bad_usage("--frames needs a directory", nullptr);
       o.frames = argv[i];
+    } else if (!std::strcmp(a, "--record")) {
+      if (++i == argc) return bad_usage("--record needs a file name", nullptr);
+      o.record = argv[i];
     } else if (a[0] == '-' && a[1]) return bad_usage("unknown option ", a);
     else if (o.file) return bad_usage("more than one file: ", a);
     else o.file = a;
   }
-  if (!o.file) return bad_usage("no program file given", nullptr);
+  // Only the window has something to show without a program: the idle picture.
+  if (!o.file && (o.headless || !shell_display_available()))
+    return bad_usage("no program file given", nullptr);
   if (o.events && !o.check) {
     std::string why;
     if (!script_load(o.events, &why)) {
@@ -122,7 +139,27 @@ int parse_args(int argc, char **argv, options &o) {
   return -1;
 }
 
-bool print_globals_wanted;
+// The shell module beside the executable, else where it is installed.
+shell_main_fn load_shell(std::string *why) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, n) : std::string();
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  for (const char *rel : {"liborvanta_shell.so", "../lib/orvanta/liborvanta_shell.so"}) {
+    std::string path = dir + rel;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      *why = dlerror();
+      return nullptr;
+    }
+    return reinterpret_cast<shell_main_fn>(dlsym(lib, SHELL_MAIN_NAME));
+  }
+  *why = "liborvanta_shell.so is missing";
+  return nullptr;
+}
+
+bool print_globals_wanted, print_globals_each_run;
 
 // The program named on the command line is the bottom of the instance stack.
 void dump_globals() {
@@ -143,6 +180,13 @@ int check_program(const char *file) {
   return run_state & RS_ERROR ? 2 : 0;
 }
 
+// Under --watch every run prints its globals, at once.
+void after_run(int opened) {
+  if (opened == 0) dump_globals();
+  print_globals_wanted = print_globals_each_run;
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -152,8 +196,26 @@ int main(int argc, char **argv) {
 
   memory_init();
   signals_install();
-  if (!o.headless && !o.check)
-    std::fputs("orvanta: this build has no window yet; running headless\n", stderr);
+  const char *settings = nullptr;
+  std::string default_settings;
+  if (o.settings) settings = o.settings;
+  else settings = (default_settings = settings_default_path(argv[0])).c_str();
+  print_globals_wanted = print_globals_each_run = o.print_globals;
+  exit_hook = dump_globals;
+  // Before the window, which records as the headless run does.
+  char why[600];
+  if (o.record && !o.check && !recording_start(o.record, why, sizeof why)) {
+    std::fprintf(stderr, "orvanta: %s\n", why);
+    return 2;
+  }
+  if (!o.headless) {
+    std::string why;
+    shell_main_fn shell = shell_display_available() ? load_shell(&why) : nullptr;
+    if (shell) shell(argc, argv, o.file, settings, o.status, dump_globals);
+    if (why.empty()) std::fputs("orvanta: no display; running headless\n", stderr);
+    else std::fprintf(stderr, "orvanta: no window (%s); running headless\n", why.c_str());
+    if (!o.file) return bad_usage("no program file given", nullptr);
+  }
 
   static headless_host h;
   h.show_status_texts = o.status;
@@ -167,7 +229,7 @@ int main(int argc, char **argv) {
   wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
-  settings_load(o.settings ? o.settings : settings_default_path(argv[0]).c_str());
+  settings_load(settings);
   error_stream_init(setting("RedirectStderr"));
 
   if (o.check) {
@@ -176,10 +238,18 @@ int main(int argc, char **argv) {
   }
   if (o.frames && !frames_to(o.frames)) app_exit(2);
 
-  print_globals_wanted = o.print_globals;
-  exit_hook = dump_globals;
   run_state = 0;
+  // Relative URLs of the program name files beside it, not beside whatever
+  // it happens to load first.
+  setBaseURL(o.file, BASE_FROM_URL);
   set_program_file(xstrdup(o.file));
+  if (o.watch) {
+    if (!watch_program_file()) {
+      std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));
+      app_exit(2);
+    }
+    run_on_save(after_run);
+  }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
   // Closing the window stops the program through the error bit; that is no error.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +98,58 @@ TEST(Settings, ReadsIntegerKeysOfItsSection) {
   EXPECT_EQ(setting("Missing", 9), 9);
   settings_load("/nonexistent.ini");
   EXPECT_EQ(setting("AllowLocalAccess"), 0);
+}
+
+// Storing a key changes its line, or adds it to the section, and nothing else.
+TEST(Settings, StoringAKeyKeepsTheRestOfTheFile) {
+  struct {
+    const char *before, *after;
+  } table[] = {
+      {"[Other]\nReloadOnSave=5\n[Orvanta]\n; note\nreloadonsave = 1\nAllowLocalAccess=1\n",
+       "[Other]\nReloadOnSave=5\n[Orvanta]\n; note\nReloadOnSave=0\nAllowLocalAccess=1\n"},
+      {"[Orvanta]\nAllowLocalAccess=1\n\n[Other]\nX=1\n",
+       "[Orvanta]\nAllowLocalAccess=1\nReloadOnSave=0\n\n[Other]\nX=1\n"},
+      {"[Orvanta]\nAllowLocalAccess=1", "[Orvanta]\nAllowLocalAccess=1\nReloadOnSave=0\n"},
+      {"[Other]\nX=1", "[Other]\nX=1\n\n[Orvanta]\nReloadOnSave=0\n"},
+      {"[Orvanta]\r\nAllowLocalAccess=1\r\n", "[Orvanta]\r\nAllowLocalAccess=1\r\nReloadOnSave=0\r\n"},
+      {"", "[Orvanta]\nReloadOnSave=0\n"},
+  };
+  for (auto &c : table) {
+    temp_file f(c.before, ".ini");
+    settings_load(f.path.c_str());
+    EXPECT_TRUE(setting_store("ReloadOnSave", 0)) << c.before;
+    EXPECT_EQ(slurp(f.path), c.after) << c.before;
+    settings_load(f.path.c_str());
+    EXPECT_EQ(setting("ReloadOnSave", 7), 0) << c.before;
+  }
+}
+
+TEST(Settings, StoringMakesTheFileAndFollowsALink) {
+  char t[] = "/tmp/orvanta-settings-XXXXXX";
+  std::string dir = mkdtemp(t);
+  std::string made = dir + "/config/orvanta/orvanta.ini";
+  settings_load(made.c_str());
+  EXPECT_TRUE(setting_store("ReloadOnSave", 1));
+  EXPECT_EQ(slurp(made), "[Orvanta]\nReloadOnSave=1\n");
+
+  std::string link = dir + "/link.ini";
+  ASSERT_EQ(symlink(made.c_str(), link.c_str()), 0);
+  settings_load(link.c_str());
+  EXPECT_TRUE(setting_store("AllowLocalAccess", 1));
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(made), "[Orvanta]\nReloadOnSave=1\nAllowLocalAccess=1\n");
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A file that cannot be written stays as it was; the value holds for the run.
+TEST(Settings, AFailedStoreKeepsTheValueForTheRun) {
+  temp_file plain("not a folder\n", ".txt");
+  settings_load((plain.path + "/orvanta.ini").c_str());
+  EXPECT_FALSE(setting_store("ReloadOnSave", 0));
+  EXPECT_EQ(setting("ReloadOnSave", 1), 0);
+  EXPECT_EQ(slurp(plain.path), "not a folder\n");
 }
 
 }  // namespace

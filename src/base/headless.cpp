@@ -33,6 +33,9 @@ uint32_t headless_host::tick() {
 
 void headless_host::pump() {
   if (script) script(host_tick());
+  if (!watch) return;
+  if (watch->saved(tick())) pending = true;
+  if (pending && on_save()) pending = false;
 }
 
 // Sleeps are short so that background transfers keep progressing.
@@ -52,10 +55,19 @@ void headless_host::wait_until(uint32_t until) {
 void headless_host::wait_message() {
   uint32_t next = script ? script(host_tick()) : SCRIPT_END;
   if (next == SCRIPT_END) {
-    window_closed();
+    if (watch) watch->wait(NAP_MS);
+    else window_closed();
     return;
   }
   if (clock_is_virtual()) clock_advance(next);
   else nap_until(next);
   script(host_tick());
+}
+
+bool headless_host::watch_file(const char *path, bool (*saved)()) {
+  watch = std::make_unique<file_watch>(path);
+  on_save = saved;
+  pending = false;
+  if (!watch->ok()) watch.reset();
+  return watch != nullptr;
 }

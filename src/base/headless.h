@@ -1,10 +1,13 @@
 // The headless host: message boxes go to standard error as "CAPTION: TEXT",
 // status and location texts too when asked for. Input comes only from a
-// script, fed through `script`; when none is left, waiting for a message
-// closes the window, since nothing can ever arrive.
+// script, fed through `script`, and saves of a watched file; when neither
+// can come any more, waiting for a message closes the window.
 #pragma once
 
+#include <memory>
+
 #include "base/host.h"
+#include "base/watch.h"
 
 enum : uint32_t { SCRIPT_END = UINT32_MAX };
 
@@ -24,4 +27,10 @@ struct headless_host : host {
   uint32_t tick() override;
   void pointer(int *x, int *y) override { *x = pointer_x, *y = pointer_y; }
   void move_pointer(int x, int y) override { pointer_x = x, pointer_y = y; }
+  bool watch_file(const char *path, bool (*saved)()) override;
+
+ private:
+  std::unique_ptr<file_watch> watch;
+  bool (*on_save)() = nullptr;
+  bool pending = false;   // a settled save not yet taken
 };

@@ -98,6 +98,8 @@ static void dispatch() {
   if (current) current->pump();
   if (idle_hook) idle_hook();
   in_pump = false;
+  // What the events asked for may start a program: that runs outside them.
+  if (current) current->run_commands();
 }
 
 void pump_now() {

@@ -37,10 +37,22 @@ struct host {
   virtual void repaint() {}
   virtual void fit_main_window(int, int) {}
   virtual void beep() {}
-  virtual bool play_wave(const char *) { return false; }
-  virtual bool start_editor(const char *) { return false; }
-  virtual bool print(const pixmap *, const char *) { return false; }
+  // Starts playing a local wave file and returns at once; whether it plays
+  // (a sound device may be missing) is not reported.
+  virtual void play_wave(const char *) {}
+  // Lets the user edit `text`; true with a fresh text in *result when the
+  // edit was accepted, false (and *result untouched) otherwise.
+  virtual bool edit_text(const char *text, char **result) { return false; }
+  // Runs what host events asked for but could not do inside the dispatch
+  // (opening a program, a reload's fetch). Called only where a program may
+  // start on top of the running one: the executor's pump, the waiting loops
+  // and the driver before a reload.
+  virtual void run_commands() {}
   virtual int display_depth() { return 8; }
+  // Watches the local file `path` for saves. Once a save has settled, the
+  // pump calls `saved` until it returns true (it took the save). False when
+  // the file cannot be watched.
+  virtual bool watch_file(const char *path, bool (*saved)()) { return false; }
 };
 
 void host_install(host *h);  // the host stays owned by the caller; no pump is active after it

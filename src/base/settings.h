@@ -1,5 +1,6 @@
 // The settings file: an INI file whose section "Orvanta" holds a few
-// integer keys. A missing file or key gives the default.
+// integer keys (and the demo menus' URLs). A missing file or key gives the
+// default; a key stored back leaves the rest of the file as it was.
 #pragma once
 
 #include <string>
@@ -10,3 +11,12 @@ std::string settings_default_path(const char *argv0);
 
 void settings_load(const char *path);
 int setting(const char *key, int fallback = 0);
+// The value as written (trimmed), or `fallback` when the key is missing.
+std::string setting_text(const char *key, const std::string &fallback = "");
+
+// Sets `key` and writes it into the section "Orvanta" of the file that
+// settings_load read: every line holding the key there gets the new value,
+// else the key joins the section (made at the end when missing). The file is
+// replaced whole by a rename, so a failed write leaves it untouched; false
+// then (the value is still set for this run).
+bool setting_store(const char *key, int value);

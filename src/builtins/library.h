@@ -24,6 +24,9 @@ int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
 void random_seed(uint32_t seed);
 int32_t random_draw();                 // 0 to 32767
 
+// Whether the file starts as a RIFF wave file does.
+bool wave_file(const char *path);
+
 int32_t brighter_rgb(int32_t colour);
 int32_t darker_rgb(int32_t colour);
 
@@ -68,6 +71,8 @@ BUILTIN_I(mousePos) BUILTIN_I(setCursorPos)
 BUILTIN_I(call) BUILTIN_I(setAnchor)
 // the picture
 BUILTIN_I(output) BUILTIN_I(resizeWindow) BUILTIN_I(getXPoint) BUILTIN_I(getYPoint)
+// sound and the text editor
+BUILTIN_I(bell) BUILTIN_I(sound) BUILTIN_I(textPopup)
 
 #undef BUILTIN_I
 #undef BUILTIN_F

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,13 +20,14 @@
 #include "graphics/patterns.h"
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
+#include "graphics/record.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
 #include "records/model.h"
 #include "parser/parser.h"
 
-
+void (*run_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   damage_reset();
@@ -91,15 +93,23 @@ int run_program_file() {
       std::fclose(f);
     }
     show_status("Starting simulation");
+    if (run_hook) run_hook();
     sim_run(current_sim);
     show_status("Simulation is done");
-    if (run_state & RS_RELOAD) sim_dispose();
+    if (run_state & RS_RELOAD) {
+      // A Reload chosen inside a transfer's wait fetches the file only now.
+      if (the_host()) the_host()->run_commands();
+      sim_dispose();
+    }
   } while (run_state & RS_RESTART);
   return 0;
 }
 
 // What app_exit releases: the instance stack and every process-wide store.
 static void cleanup() {
+  // Ended first, so that its last image lasts until now.
+  char why[600];
+  if (!recording_stop(why, sizeof why)) std::fprintf(stderr, "orvanta: %s\n", why);
   while (current_sim) sim_dispose();
   free_lex_state();
   WWWFree();

@@ -18,3 +18,6 @@ FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
 sim_instance *sim_create(int width, int height, int32_t default_color);
 void sim_dispose();
+
+// Runs before each run of run_program_file, after "Starting simulation".
+extern void (*run_hook)();

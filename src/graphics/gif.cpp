@@ -21,6 +21,10 @@ enum { MAX_CODES = 4096, STACK_SIZE = 8192 };
 struct gif_state {
   FILE *file;
   uint8_t *color_map;
+  bool raw;                    // color_map stays as given: the file's own indexes
+  uint8_t rgb[256][3];         // the colours of the table last read
+  uint8_t global_rgb[256][3];  // the screen's table
+  int global_count;
   int transparent_colour;  // of the last graphic control extension, or -1
   int disposal, user_input, delay;
   bool zero_data_block;
@@ -54,7 +58,8 @@ bool read_color_map(gif_state *g, int entries) {
       report(MSG_ERROR, msg(4153));
       return false;
     }
-    g->color_map[i] = palette_nearest(rgb[0], rgb[1], rgb[2]);
+    std::memcpy(g->rgb[i], rgb, 3);
+    if (!g->raw) g->color_map[i] = palette_nearest(rgb[0], rgb[1], rgb[2]);
   }
   return true;
 }
@@ -242,6 +247,86 @@ void gif_read_image(gif_state *g, picture *p, bool interlaced) {
   }
 }
 
+// The header and the screen descriptor with its colour table; false when
+// that table is cut short.
+bool read_screen(gif_state *g, uint8_t *screen) {
+  uint8_t buf[6] = {};
+  if (!read_bytes(g, buf, 6)) err("Error: error reading magic number\n");
+  if (std::memcmp(buf, "GIF", 3)) err("Error: not a GIF file\n");
+  if (std::memcmp(buf + 3, "87a", 3) && std::memcmp(buf + 3, "89a", 3))
+    err("Error: bad version number, not '87a' or '89a'\n");
+
+  std::memset(screen, 0, 7);
+  if (!read_bytes(g, screen, 7)) err("Error: failed to read screen descriptor\n");
+  if (screen[4] & 0x80) {
+    g->global_count = 2 << (screen[4] & 7);
+    if (!read_color_map(g, g->global_count)) return false;
+    std::memcpy(g->global_rgb, g->rgb, sizeof g->rgb);
+  }
+  if (screen[6]) {
+    double r = (screen[6] + 15) / 64.0;
+    std::fprintf(error_stream, "Warning : non-square pixels in GIF-file (%c %f)\n",
+                 r < 1 ? 'x' : 'y', r < 1 ? 1 / r : r);
+  }
+  return true;
+}
+
+enum next_kind { NEXT_IMAGE, NEXT_TRAILER, NEXT_EOF, NEXT_BROKEN };
+
+// Reads up to and with the next image descriptor (9 bytes into `desc`),
+// taking in the extensions on the way.
+next_kind next_image(gif_state *g, uint8_t *desc) {
+  for (int c; (c = std::fgetc(g->file)) != EOF;) {
+    if (c == ';') return NEXT_TRAILER;
+    if (c == '!') {
+      int label = std::fgetc(g->file);
+      if (label == EOF) {
+        err("Error: OF / read error on extention function code\n");
+        return NEXT_BROKEN;
+      }
+      gif_extension(g, label);
+      continue;
+    }
+    if (c != ',') {
+      if (!setting("RedirectStderr"))
+        std::fprintf(error_stream, "Warning: bogus character 0x%02x, ignoring\n", c);
+      continue;
+    }
+    std::memset(desc, 0, 9);
+    if (!read_bytes(g, desc, 9)) {
+      err("Error: couldn't read left/top/width/height\n");
+      return NEXT_BROKEN;
+    }
+    return NEXT_IMAGE;
+  }
+  return NEXT_EOF;
+}
+
+// The image after descriptor `desc` into `result`; false when there is none.
+bool read_image(gif_state *g, const uint8_t *desc, picture *result) {
+  int width = desc[4] | (desc[5] << 8), height = desc[6] | (desc[7] << 8);
+  int flags = desc[8];
+  if ((flags & 0x80) && !read_color_map(g, 1 << ((flags & 7) + 1))) return false;
+  // Taken after a local table, whose colours the picture uses.
+  int transparent = g->transparent_colour < 0 ? -1 : g->color_map[g->transparent_colour];
+  int min_size = std::fgetc(g->file);
+  if (min_size == EOF) {
+    err("Error: EOF / read error on image data\n");
+    return false;
+  }
+  if (!lzw_init(g, min_size)) {
+    err("Error: error reading image\n");
+    return false;
+  }
+  // An empty or oversized picture is no picture.
+  if (!width || !height || !image_size_ok(width, height)) return false;
+  result->width = width;
+  result->height = height;
+  result->transparent = transparent;
+  gif_read_image(g, result, flags & 0x40);
+  return true;
+}
+
 }  // namespace
 
 void gif_read(FILE *file, uint8_t *color_map, picture *result) {
@@ -252,69 +337,79 @@ void gif_read(FILE *file, uint8_t *color_map, picture *result) {
   result->transparent = -1;
   std::rewind(file);
 
-  uint8_t buf[16] = {};
-  if (!read_bytes(g, buf, 6)) err("Error: error reading magic number\n");
-  if (std::memcmp(buf, "GIF", 3)) err("Error: not a GIF file\n");
-  if (std::memcmp(buf + 3, "87a", 3) && std::memcmp(buf + 3, "89a", 3))
-    err("Error: bad version number, not '87a' or '89a'\n");
-
-  std::memset(buf, 0, sizeof buf);
-  if (!read_bytes(g, buf, 7)) err("Error: failed to read screen descriptor\n");
-  bool ok = !(buf[4] & 0x80) || read_color_map(g, 2 << (buf[4] & 7));
-  if (ok && buf[6]) {
-    double r = (buf[6] + 15) / 64.0;
-    std::fprintf(error_stream, "Warning : non-square pixels in GIF-file (%c %f)\n",
-                 r < 1 ? 'x' : 'y', r < 1 ? 1 / r : r);
+  uint8_t screen[7], desc[9];
+  if (!read_screen(g, screen)) {
+    delete g;
+    return;
   }
-
-  bool found = false;
-  int c = 0;
-  while (ok && !found && (c = std::fgetc(file)) != EOF) {
-    if (c == ';') {
+  switch (next_image(g, desc)) {
+    case NEXT_IMAGE: read_image(g, desc, result); break;
+    case NEXT_TRAILER:
       std::fprintf(error_stream, "Error: only %d image%s found in file\n", 0, "");
       break;
-    }
-    if (c == '!') {
-      int label = std::fgetc(file);
-      if (label == EOF) {
-        err("Error: OF / read error on extention function code\n");
-        break;
-      }
-      gif_extension(g, label);
-      continue;
-    }
-    if (c != ',') {
-      if (!setting("RedirectStderr"))
-        std::fprintf(error_stream, "Warning: bogus character 0x%02x, ignoring\n", c);
-      continue;
-    }
-    found = true;
-    std::memset(buf, 0, sizeof buf);
-    if (!read_bytes(g, buf, 9)) {
-      err("Error: couldn't read left/top/width/height\n");
-      break;
-    }
-    int width = buf[4] | (buf[5] << 8), height = buf[6] | (buf[7] << 8);
-    int flags = buf[8];
-    if ((flags & 0x80) && !read_color_map(g, 1 << ((flags & 7) + 1))) break;
-    // Taken after a local table, whose colours the picture uses.
-    int transparent = g->transparent_colour < 0 ? -1 : color_map[g->transparent_colour];
-    int min_size = std::fgetc(file);
-    if (min_size == EOF) {
-      err("Error: EOF / read error on image data\n");
-      break;
-    }
-    if (!lzw_init(g, min_size)) {
-      err("Error: error reading image\n");
-      break;
-    }
-    // An empty or oversized picture is no picture.
-    if (!width || !height || !image_size_ok(width, height)) break;
-    result->width = width;
-    result->height = height;
-    result->transparent = transparent;
-    gif_read_image(g, result, flags & 0x40);
+    case NEXT_EOF: err("Error: EOF / read error on image data\n"); break;
+    case NEXT_BROKEN: break;
   }
-  if (ok && !found && c == EOF) err("Error: EOF / read error on image data\n");
   delete g;
+}
+
+struct gif_frames {
+  gif_state *g;
+  uint8_t identity[256];
+};
+
+gif_frames *gif_frames_open(FILE *file, int *width, int *height) {
+  gif_frames *r = alloc_zeroed<gif_frames>();
+  for (int i = 0; i < 256; i++) r->identity[i] = uint8_t(i);
+  gif_state *g = r->g = alloc_zeroed<gif_state>();
+  g->file = file;
+  g->color_map = r->identity;
+  g->raw = true;
+  g->transparent_colour = -1;
+  std::rewind(file);
+  uint8_t screen[7];
+  bool ok = read_screen(g, screen);
+  *width = screen[0] | (screen[1] << 8);
+  *height = screen[2] | (screen[3] << 8);
+  if (!ok) {
+    gif_frames_close(r);
+    return nullptr;
+  }
+  return r;
+}
+
+bool gif_frames_next(gif_frames *r, gif_frame *f) {
+  gif_state *g = r->g;
+  uint8_t desc[9];
+  *f = gif_frame{};
+  if (next_image(g, desc) != NEXT_IMAGE) return false;
+  picture p{};
+  p.transparent = -1;
+  bool local = desc[8] & 0x80;
+  if (!read_image(g, desc, &p)) return false;
+  // Past the pixels to the end of the image's data.
+  while (gif_lzw_byte(g) >= 0) {
+  }
+  f->left = desc[0] | (desc[1] << 8);
+  f->top = desc[2] | (desc[3] << 8);
+  f->width = p.width;
+  f->height = p.height;
+  f->delay = g->delay;
+  f->disposal = g->disposal;
+  f->transparent = p.transparent;
+  f->local = local;
+  f->colours = local ? 1 << ((desc[8] & 7) + 1) : g->global_count;
+  std::memcpy(f->table, local ? g->rgb : g->global_rgb, sizeof f->table);
+  f->pix = p.pix;
+  pixmap_free(p.mask);
+  // A graphic control extension governs only the image after it.
+  g->delay = g->disposal = g->user_input = 0;
+  g->transparent_colour = -1;
+  return true;
+}
+
+void gif_frames_close(gif_frames *r) {
+  if (!r) return;
+  delete r->g;
+  delete r;
 }

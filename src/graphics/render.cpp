@@ -17,6 +17,7 @@
 #include "graphics/palette.h"
 #include "graphics/patterns.h"
 #include "graphics/pixmap.h"
+#include "graphics/record.h"
 #include "graphics/text.h"
 #include "graphics/wdraw.h"
 #include "records/model.h"
@@ -103,6 +104,7 @@ void present_area(sim_instance *s, int x, int y, int w, int h) {
   if (!s || !s->draw_buf) return;
   if (host *hs = the_host()) hs->present(s->draw_buf, x, y, w, h);
   if (frame_hook) frame_hook(s->draw_buf, number);
+  recording_present(s->draw_buf, x, y, w, h);
 }
 
 static void restore_background(sim_instance *s, box64 b) {

@@ -4,8 +4,8 @@
 // idle picture, and remaking the buffers and masks at a new size.
 //
 // present_area is the one path to the screen: it shows "Frame %d", counts
-// the frame, hands the rectangle to the host's present and then to
-// frame_hook (the headless frame writer).
+// the frame, hands the rectangle to the host's present, then to frame_hook
+// (the headless frame writer) and to the run's recording.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,180 @@
+#include "shell/client.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+
+#include <cstring>
+
+#include "graphics/events.h"
+#include "graphics/palette.h"
+#include "graphics/pixmap.h"
+#include "graphics/render.h"
+#include "records/model.h"
+#include "shell/main_window.h"
+
+enum { DROP_PATH_LIMIT = 252 };
+
+ClientWindow::ClientWindow(MainWindow *main)
+    : QWidget(main), sink{ev_button, ev_key, ev_char, ev_focus_lost}, main_(main) {
+  setCursor(Qt::CrossCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+static QList<QRgb> colour_list() {
+  QList<QRgb> table(256);
+  for (int i = 0; i < 256; i++)
+    table[i] = qRgb(color_table[i].red, color_table[i].green, color_table[i].blue);
+  return table;
+}
+
+void ClientWindow::sync_colours() {
+  if (colours_generation_ == palette_generation && screen_.colorCount() == 256) return;
+  screen_.setColorTable(colour_list());
+  colours_generation_ = palette_generation;
+}
+
+void ClientWindow::present(const pixmap *p, int x, int y, int w, int h) {
+  if (!p) return;
+  if (screen_.width() != p->width || screen_.height() != p->height) {
+    screen_ = QImage(p->width, p->height, QImage::Format_Indexed8);
+    screen_.fill(0);
+    colours_generation_ = ~0u;
+  }
+  sync_colours();
+  QRect r = QRect(x, y, w, h).intersected(QRect(0, 0, p->width, p->height));
+  for (int row = r.top(); row <= r.bottom(); row++)
+    std::memcpy(screen_.scanLine(row) + r.left(), pixmap_at(p, r.left(), row), r.width());
+  update(r);
+}
+
+void ClientWindow::repaint_all() {
+  if (current_sim && current_sim->draw_buf && picture_flag == 1) {
+    const pixmap *p = current_sim->draw_buf;
+    present(p, 0, 0, p->width, p->height);
+  }
+  sync_colours();
+  update();
+}
+
+void ClientWindow::paintEvent(QPaintEvent *e) {
+  if (picture_flag == 0) return;
+  QPainter p(this);
+  bool program = picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
+  if (program) sync_colours();
+  const QImage &shown = program ? screen_ : idle_image();
+  QRect r = e->rect().intersected(shown.rect());
+  p.drawImage(r.topLeft(), shown, r);
+}
+
+QImage ClientWindow::idle_image() {
+  pixmap *target = pixmap_create(std::max(1, width()), std::max(1, height()));
+  QColor back = palette().color(QPalette::Base);
+  uint8_t fill = palette_nearest(back.red(), back.green(), back.blue());
+  for (int y = 0; y < target->height; y++) std::memset(pixmap_row(target, y), fill, target->width);
+  idle_picture(target);
+  QImage img(target->width, target->height, QImage::Format_Indexed8);
+  img.setColorTable(colour_list());
+  for (int y = 0; y < target->height; y++)
+    std::memcpy(img.scanLine(y), pixmap_row(target, y), target->width);
+  pixmap_free(target);
+  return img;
+}
+
+void ClientWindow::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  if (width() > 0 && height() > 0) main_->resize_ = true;
+}
+
+static int button_number(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+  }
+}
+
+void ClientWindow::mouse(QMouseEvent *e, bool down) {
+  int b = button_number(e->button());
+  if (!b) return;
+  QPoint at = e->position().toPoint();
+  sink.button(b, down, at.x(), at.y());
+}
+
+void ClientWindow::mousePressEvent(QMouseEvent *e) { mouse(e, true); }
+void ClientWindow::mouseReleaseEvent(QMouseEvent *e) { mouse(e, false); }
+// A double click is a second press.
+void ClientWindow::mouseDoubleClickEvent(QMouseEvent *e) { mouse(e, true); }
+
+int32_t named_key(int qt_key) {
+  switch (qt_key) {
+    case Qt::Key_Shift: return KEY_SHIFT;
+    case Qt::Key_Control: return KEY_CONTROL;
+    case Qt::Key_Left: return KEY_LEFT;
+    case Qt::Key_Right: return KEY_RIGHT;
+    case Qt::Key_Up: return KEY_UP;
+    case Qt::Key_Down: return KEY_DOWN;
+    default:
+      if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F10) return KEY_F1 + (qt_key - Qt::Key_F1);
+      return 0;
+  }
+}
+
+// Return, BackSpace, Tab and Escape come as their characters, as typed keys do.
+static int key_character(QKeyEvent *e) {
+  switch (e->key()) {
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Escape: return 27;
+    default: break;
+  }
+  QString t = e->text();
+  if (t.size() != 1) return -1;
+  char16_t c = t[0].unicode();
+  return c > 0 && c < 256 ? c : -1;
+}
+
+void ClientWindow::keyPressEvent(QKeyEvent *e) {
+  if (int32_t k = named_key(e->key())) {
+    bool modifier = k == KEY_SHIFT || k == KEY_CONTROL;
+    if (!(modifier && e->isAutoRepeat())) sink.key(k, true);
+    return;
+  }
+  int c = key_character(e);
+  if (c >= 0) sink.character(c);
+  else QWidget::keyPressEvent(e);
+}
+
+void ClientWindow::keyReleaseEvent(QKeyEvent *e) {
+  int32_t k = named_key(e->key());
+  if ((k == KEY_SHIFT || k == KEY_CONTROL) && !e->isAutoRepeat()) sink.key(k, false);
+}
+
+void ClientWindow::focusOutEvent(QFocusEvent *e) {
+  QWidget::focusOutEvent(e);
+  sink.focus_lost();
+}
+
+void ClientWindow::dragEnterEvent(QDragEnterEvent *e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void ClientWindow::dropEvent(QDropEvent *e) {
+  QList<QUrl> urls = e->mimeData()->urls();
+  e->acceptProposedAction();
+  if (urls.size() != 1) {
+    QMessageBox::information(main_, "Orvanta", "One file at a time, please.");
+    return;
+  }
+  QString path = urls[0].toLocalFile();
+  if (path.isEmpty()) return;
+  main_->open_later(file_url(path.left(DROP_PATH_LIMIT)));
+}

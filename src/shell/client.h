@@ -1,0 +1,60 @@
+// The client window: shows the running program's drawing buffer 1:1 through
+// the program palette (or the idle picture before the first presentation),
+// turns mouse and key messages into input events, and takes dropped files.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+struct pixmap;
+class MainWindow;
+
+// What the window's messages become; tests put recorders in its place.
+struct input_sink {
+  void (*button)(int button, bool down, int x, int y);
+  void (*key)(int32_t key, bool down);
+  void (*character)(int ch);
+  void (*focus_lost)();
+};
+
+class ClientWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ClientWindow(MainWindow *main);
+
+  input_sink sink;
+
+  // The rectangle of `p` goes to the screen copy, which is repainted there.
+  void present(const pixmap *p, int x, int y, int w, int h);
+  // The palette changed: the whole buffer of the running program again.
+  void repaint_all();
+  const QImage &screen_copy() const { return screen_; }
+  // The idle picture at the window's size, through the palette.
+  QImage idle_image();
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  void mousePressEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseDoubleClickEvent(QMouseEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  void keyReleaseEvent(QKeyEvent *e) override;
+  void focusOutEvent(QFocusEvent *e) override;
+  bool focusNextPrevChild(bool) override { return false; }   // Tab is a key
+  void dragEnterEvent(QDragEnterEvent *e) override;
+  void dropEvent(QDropEvent *e) override;
+
+ private:
+  void sync_colours();
+  void mouse(QMouseEvent *e, bool down);
+
+  MainWindow *main_;
+  QImage screen_;                  // what was presented, indexed 8-bit
+  uint32_t colours_generation_ = ~0u;
+};
+
+// Qt's key code as a named key (KEY_ codes), or 0.
+int32_t named_key(int qt_key);

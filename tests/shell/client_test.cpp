@@ -1,0 +1,210 @@
+// The client window: mouse and key messages to the event makers, the
+// picture it shows, and fitting the main window around it.
+#include <QPainter>
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/events.h"
+#include "graphics/palette.h"
+#include "graphics/pixmap.h"
+#include "graphics/render.h"
+#include "driver/driver.h"
+#include "records/model.h"
+#include "shell/bars.h"
+#include "shell/client.h"
+#include "shell_support.h"
+
+namespace {
+
+struct call {
+  char kind;   // b button, k key, c character, f focus lost
+  int a, b, x, y;
+  bool operator==(const call &o) const {
+    return kind == o.kind && a == o.a && b == o.b && x == o.x && y == o.y;
+  }
+};
+std::vector<call> calls;
+
+const input_sink recorder = {
+    [](int button, bool down, int x, int y) { calls.push_back({'b', button, down, x, y}); },
+    [](int32_t key, bool down) { calls.push_back({'k', key, down, 0, 0}); },
+    [](int ch) { calls.push_back({'c', ch, 0, 0, 0}); },
+    [] { calls.push_back({'f', 0, 0, 0, 0}); },
+};
+
+}  // namespace
+
+class ClientTest : public QObject {
+  Q_OBJECT
+  MainWindow *w = nullptr;
+  ClientWindow *c = nullptr;
+
+ private slots:
+  void init() {
+    w = fresh_window();
+    c = w->client();
+    c->sink = recorder;
+    c->setFocus();
+    calls.clear();
+  }
+
+  void mouse_buttons_become_button_events() {
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(11, 21));
+    QTest::mousePress(c, Qt::MiddleButton, {}, QPoint(5, 6));
+    QTest::mousePress(c, Qt::RightButton, Qt::ShiftModifier, QPoint(600, 300));
+    QTest::mouseRelease(c, Qt::RightButton, {}, QPoint(600, 300));
+    std::vector<call> want = {{'b', 1, 1, 10, 20}, {'b', 1, 0, 11, 21}, {'b', 2, 1, 5, 6},
+                              {'b', 3, 1, 600, 300}, {'b', 3, 0, 600, 300}};
+    QVERIFY(calls == want);
+  }
+
+  void keys_become_named_keys_or_characters() {
+    struct { Qt::Key key; QString text; call want; } cases[] = {
+        {Qt::Key_Left, "", {'k', KEY_LEFT, 1}},   {Qt::Key_Right, "", {'k', KEY_RIGHT, 1}},
+        {Qt::Key_Up, "", {'k', KEY_UP, 1}},       {Qt::Key_Down, "", {'k', KEY_DOWN, 1}},
+        {Qt::Key_F1, "", {'k', KEY_F1, 1}},       {Qt::Key_F10, "", {'k', KEY_F10, 1}},
+        {Qt::Key_A, "a", {'c', 'a'}},             {Qt::Key_A, "A", {'c', 'A'}},
+        {Qt::Key_Return, "\r", {'c', 13}},        {Qt::Key_Enter, "\r", {'c', 13}},
+        {Qt::Key_Backspace, "\b", {'c', 8}},      {Qt::Key_Tab, "\t", {'c', 9}},
+        {Qt::Key_Escape, "\x1b", {'c', 27}},      {Qt::Key_Space, " ", {'c', ' '}},
+        {Qt::Key_Adiaeresis, "\u00e4", {'c', 0xe4}},
+    };
+    for (auto &k : cases) {
+      calls.clear();
+      QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, k.text);
+      QApplication::sendEvent(c, &press);
+      QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier, k.text);
+      QApplication::sendEvent(c, &release);
+      QCOMPARE(int(calls.size()), 1);
+      QVERIFY2(calls[0] == k.want, qPrintable(QString::number(k.key, 16)));
+    }
+    // Tab stays in the client window instead of moving the focus.
+    QVERIFY(c->hasFocus());
+    // F11 and characters beyond Latin-1 give nothing.
+    calls.clear();
+    QTest::keyClick(c, Qt::Key_F11);
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "\u20ac");
+    QApplication::sendEvent(c, &euro);
+    QVERIFY(calls.empty());
+  }
+
+  void shift_and_control_go_down_and_up_once() {
+    QTest::keyPress(c, Qt::Key_Shift);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, "", true);
+    QApplication::sendEvent(c, &repeat);
+    QTest::keyRelease(c, Qt::Key_Shift);
+    QTest::keyPress(c, Qt::Key_Control);
+    QTest::keyRelease(c, Qt::Key_Control);
+    std::vector<call> want = {{'k', KEY_SHIFT, 1}, {'k', KEY_SHIFT, 0}, {'k', KEY_CONTROL, 1},
+                              {'k', KEY_CONTROL, 0}};
+    QVERIFY(calls == want);
+  }
+
+  void losing_the_focus_clears_the_input_state() {
+    w->location_bar()->setFocus();
+    QCOMPARE(int(calls.size()), 1);
+    QCOMPARE(calls[0].kind, 'f');
+  }
+
+  void the_real_event_makers_keep_the_modifier_state() {
+    c->sink = {ev_button, ev_key, ev_char, ev_focus_lost};
+    modifier_state = 0;
+    QTest::keyPress(c, Qt::Key_Shift);
+    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 3));
+    QCOMPARE(modifier_state, uint32_t(SHIFT_MASK | BUTTON1_MASK));
+    w->location_bar()->setFocus();
+    QCOMPARE(modifier_state, 0u);
+  }
+
+  void presented_rectangles_show_through_the_palette() {
+    pixmap *p = pixmap_create(64, 48);
+    for (int y = 0; y < 48; y++) std::memset(pixmap_row(p, y), y < 10 ? 20 : 30, 64);
+    c->present(p, 0, 0, 64, 5);
+    const QImage &s = c->screen_copy();
+    QCOMPARE(s.format(), QImage::Format_Indexed8);
+    QCOMPARE(s.size(), QSize(64, 48));
+    QCOMPARE(s.pixelIndex(3, 4), 20);
+    QCOMPARE(s.pixelIndex(3, 5), 0);   // outside the presented rectangle
+    QCOMPARE(QColor(s.pixel(3, 4)),
+             QColor(color_table[20].red, color_table[20].green, color_table[20].blue));
+    // A palette change shows in the colour table without new pixels.
+    int32_t before = (color_table[20].red << 16) | (color_table[20].green << 8) | color_table[20].blue;
+    set_palette_index(20, 0xff0000);
+    c->present(p, 0, 20, 1, 1);
+    QCOMPARE(QColor(c->screen_copy().pixel(3, 4)), QColor(255, 0, 0));
+    set_palette_index(20, before);
+    pixmap_free(p);
+  }
+
+  void the_window_shows_the_idle_picture_then_the_program() {
+    auto colour = [](int r, int g, int b) {
+      rgb_quad q = color_table[palette_nearest(r, g, b)];
+      return QColor(q.red, q.green, q.blue);
+    };
+    picture_flag = -1;
+    QImage shot = c->grab().toImage();
+    // The first grey line runs from (0, 340) towards (10, 0); the banner is
+    // blue and black.
+    auto grey_near = [&](const QImage &img, int x, int y) {
+      for (int dx = -1; dx <= 1; dx++)
+        if (QColor(img.pixel(x + dx, y)) == colour(192, 192, 192)) return true;
+      return false;
+    };
+    QCOMPARE(QColor(shot.pixel(0, 340)), colour(192, 192, 192));
+    QVERIFY(grey_near(shot, 5, 170));
+    int black = 0, blue = 0;
+    for (int y = 0; y < 40; y++)
+      for (int x = 19; x < 200; x++) {
+        QColor px(shot.pixel(x, y));
+        black += px == colour(0, 0, 0);
+        blue += px == colour(0, 0, 255);
+      }
+    QVERIFY(black > 50);
+    QVERIFY(blue > 20);
+    // After the first output the running program's buffer shows 1:1.
+    sim_create(640, 400, 0);
+    *pixmap_at(current_sim->draw_buf, 100, 200) = palette_nearest(255, 0, 0);
+    c->present(current_sim->draw_buf, 0, 0, 640, 400);
+    picture_flag = 1;
+    shot = c->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(100, 200)), colour(255, 0, 0));
+    QCOMPARE(QColor(shot.pixel(101, 200)), colour(0, 0, 0));
+    QVERIFY(!grey_near(shot, 5, 170));
+    // With no program left the idle picture comes back.
+    sim_dispose();
+    QVERIFY(grey_near(c->grab().toImage(), 5, 170));
+    picture_flag = -1;
+  }
+
+  void fit_keeps_the_centre_and_stays_on_screen() {
+    struct { QPoint at; QSize client; QRect want; } cases[] = {
+        // Grows by 160 by 250 around the old centre.
+        {{300, 200}, {800, 600}, {220, 75, 0, 0}},
+        // Shrinks: the window moves right and down by half the change.
+        {{300, 200}, {320, 200}, {460, 275, 0, 0}},
+        // Near the corner the left and top edges stop at 0.
+        {{10, 10}, {900, 700}, {0, 0, 0, 0}},
+    };
+    for (auto &k : cases) {
+      w->fit(640, 350);
+      w->move(k.at);
+      QCoreApplication::processEvents();
+      QSize extra = w->frameGeometry().size() - c->size();
+      w->fit(k.client.width(), k.client.height());
+      QCoreApplication::processEvents();
+      QCOMPARE(c->size(), k.client);
+      QCOMPARE(w->frameGeometry().size(), k.client + extra);
+      QCOMPARE(w->frameGeometry().topLeft(), k.want.topLeft());
+    }
+    // The same size again moves nothing.
+    QPoint at = w->frameGeometry().topLeft();
+    w->fit(c->width(), c->height());
+    QCOMPARE(w->frameGeometry().topLeft(), at);
+  }
+};
+
+QTEST_MAIN(ClientTest)
+#include "client_test.moc"

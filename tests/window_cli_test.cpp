@@ -1,0 +1,76 @@
+// The player's choice between the window and headless mode, seen from the
+// command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support.h"
+
+namespace {
+
+// Sets or clears the display variables for one test.
+struct display_env {
+  explicit display_env(const char *platform) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (platform) setenv("QT_QPA_PLATFORM", platform, 1);
+    else unsetenv("QT_QPA_PLATFORM");
+  }
+  ~display_env() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+};
+
+const char program[] = "int n = 0;\nmain()\n{\n  n = 41 + 1;\n  terminate;\n}\n";
+
+}  // namespace
+
+TEST(window_cli, without_a_display_it_says_so_once_and_runs_headless) {
+  display_env env(nullptr);
+  temp_file f("int n = 0;\nmain()\n{\n  n = 42;\n}\n");
+  run_result r = run_player({"--print-globals", f.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "n = 42\n");
+  EXPECT_EQ(r.err, "orvanta: no display; running headless\n");
+}
+
+TEST(window_cli, without_a_display_a_file_is_needed) {
+  display_env env(nullptr);
+  run_result r = run_player({});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("no program file given"), std::string::npos);
+}
+
+// In the window the program runs as headless; terminate ends the player.
+TEST(window_cli, in_the_window_the_program_runs) {
+  display_env env("offscreen");
+  temp_file f(program);
+  run_result r = run_player({"--print-globals", "--status", f.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "n = 42\n");
+  EXPECT_NE(r.err.find("status: Starting simulation\n"), std::string::npos);
+  EXPECT_EQ(r.err.find("no display"), std::string::npos);
+}
+
+// Relative URLs of the command-line program name files beside it, whatever
+// the working directory.
+TEST(window_cli, in_the_window_a_relative_call_finds_the_file_beside_the_program) {
+  display_env env("offscreen");
+  temp_file inner("main()\n{\n}\n");
+  std::string name = inner.path.substr(inner.path.rfind('/') + 1);
+  temp_file outer("main()\n{\n  call(\"" + name + "\");\n  terminate;\n}\n");
+  run_result r = run_player({"--status", outer.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err.find("Could not open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status: Continuing simulation\n"), std::string::npos) << r.err;
+}
+
+// A message box runs its own event loop; a termination signal still ends the
+// player through its cleanup.
+TEST(window_cli, a_termination_signal_ends_the_player_inside_a_message_box) {
+  display_env env("offscreen");
+  temp_file f("main()\n{\n  call(\"no-such-program.oxa\");\n}\n");
+  std::string cmd = std::string("timeout --preserve-status -k 20 -s TERM 3 ") + ORVANTA_BIN +
+                    " " + f.path + " >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 15);
+}
