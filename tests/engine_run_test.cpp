@@ -483,6 +483,15 @@ TEST(engine_driver, ReloadMidRun) {
       {"int depth;\n"
        "main() { while (depth < 1000) depth = depth + 1; }\n",
        "depth = 1000\n"},
+      // The second recursion runs on the bodies the first one left, and
+      // deeper, when the reload comes.
+      {"int runs, depth, sum;\n"
+       "int down(int n, int stop) { int mine; float f; text t;\n"
+       "  mine = mine + n; f = f + 1; strcat(t, \"xy\"); depth = n;\n"
+       "  if (n == stop) return mine + strlen(t);\n"
+       "  return down(n + 1, stop) + mine + f; }\n"
+       "main() { runs = runs + 1; sum = down(0, 30); sum = sum + down(0, 80); }\n",
+       "runs = 1\ndepth = 80\nsum = 3819\n"},
   };
   for (auto &c : cases) {
     temp_file prog(c.program);

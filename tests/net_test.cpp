@@ -95,6 +95,9 @@ TEST(SimplifyURL, Cases) {
       {nullptr, "x.oxa", nullptr},  // the current directory, below
       {nullptr, "  /a/./b/../c.oxa \n", "file://localhost/a/c.oxa"},
       {nullptr, "/my dir/100%.oxa", "file://localhost/my%20dir/100%25.oxa"},
+      {nullptr, "/a/b/.", "file://localhost/a/b/"},
+      {nullptr, "/a/..", "file://localhost/"},
+      {nullptr, "/../../a//b/../c", "file://localhost/a//c"},
       {nullptr, "HTTP://h:80/a/../b.oxa#frag", "http://h/b.oxa"},
       {nullptr, "http://h:8080/q.oxa?x=1&y=2", "http://h:8080/q.oxa?x=1&y=2"},
       {nullptr, "file:///home/a/b.oxa", "file://localhost/home/a/b.oxa"},

@@ -89,7 +89,7 @@ void window_closed();
 // background transfers progress and acts on a signal that arrived.
 enum { PUMP_PERIOD = 256 };   // statements between two looks at the clock
 extern int32_t pump_countdown;
-void pump_slow();
+__attribute__((noinline)) void pump_slow();
 // The pump without the countdown: for loops that wait (wait, sync, transfers).
 void pump_now();
 // Whether a pump is dispatching host events now.

@@ -24,6 +24,7 @@ uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
 
 static char *stack_base;   // frame address of the outermost sim_run
+static char *stack_floor;  // a call whose frame is not above it is too deep
 
 // The pump between two statements; the budget is spent on its slow path,
 // so the fast path stays one countdown.
@@ -93,6 +94,10 @@ static void perform_call(act *c) {
   }
 }
 
+__attribute__((noinline, cold)) static void bad_return(int rettype) {
+  report(MSG_ERROR, msg(4306, rettype));
+}
+
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
@@ -100,20 +105,16 @@ static void perform_return(action *a) {
   frame *f = a->frame;
   fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
                   ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
-  if (!fn) {
-    report(MSG_ERROR, msg(4306, 0));
-    return;
-  }
-  switch (fn->rettype) {
-  case VT_INT: fn->retval.i = calculate(a->retexpr); break;
-  case VT_FLOAT: fn->retval.f = f_calculate(a->retexpr); break;
-  case VT_TEXT: {
+  if (!fn) return bad_return(0);
+  uint8_t type = fn->rettype;
+  if (type == VT_INT) fn->retval.i = calculate(a->retexpr);
+  else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr);
+  else if (type == VT_TEXT) {
     char *t = t_calc_dup(a->retexpr);
     std::free(fn->retval.t);
     fn->retval.t = t;
-    break;
-  }
-  default: report(MSG_ERROR, msg(4306, int(fn->rettype))); return;
+  } else {
+    return bad_return(type);
   }
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
@@ -121,7 +122,7 @@ static void perform_return(action *a) {
 }
 
 // A statement by its fields; false after a return.
-static bool statement(action *a) {
+__attribute__((noinline)) static bool statement(action *a) {
   if (a->body && a->body->routine) a->body->routine(a->body);
   else if (a->call) perform_call(a->call);
   else if (a->expr) {
@@ -142,13 +143,13 @@ static bool statement(action *a) {
 void simulate(action *a) {
   if (run_state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
-    switch (a->kind) {
-    case ST_CONTROL: a->body->routine(a->body); break;
-    case ST_INT_EXPR: a->expr->ri(a->expr); break;
-    case ST_FLOAT_EXPR: a->expr->rf(a->expr); break;
-    default:
-      if (!statement(a)) return;
-    }
+    // Tested one by one, the most frequent first: cheaper than a jump.
+    uint8_t k = a->kind;
+    if (k == ST_INT_EXPR) a->expr->ri(a->expr);
+    else if (k == ST_CONTROL) a->body->routine(a->body);
+    else if (k == ST_RETURN) return perform_return(a);
+    else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
+    else if (!statement(a)) return;
     if (run_state & RS_STOP_MASK) return;
     between_statements();
   }
@@ -218,7 +219,7 @@ static size_t stack_limit() {
 // True when this call would take the run too deep into the stack.
 static bool too_deep(fdecl *fn) {
   char *here = static_cast<char *>(__builtin_frame_address(0));
-  if (!stack_base || here >= stack_base || size_t(stack_base - here) < stack_limit()) return false;
+  if (here > stack_floor) return false;
   report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
                            "deeper than the stack allows.", fn->name ? fn->name : ""));
   return true;
@@ -256,8 +257,10 @@ void sim_run(sim_instance *s) {
   // A nested run (the call built-in) keeps the outer run's base; a base left
   // deeper than here by a run that never returned is stale.
   char *here = static_cast<char *>(__builtin_frame_address(0));
-  char *saved_base = stack_base;
+  char *saved_base = stack_base, *saved_floor = stack_floor;
   if (!stack_base || here > stack_base) stack_base = here;
+  size_t limit = stack_limit();
+  stack_floor = uintptr_t(stack_base) > limit ? stack_base - limit : nullptr;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s->functions, "main");
@@ -270,4 +273,5 @@ void sim_run(sim_instance *s) {
     report(MSG_ERROR, load_message(4307, nullptr));
   }
   stack_base = saved_base;
+  stack_floor = saved_floor;
 }

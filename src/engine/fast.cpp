@@ -290,6 +290,28 @@ template <class F> op_run_f pick_f(op *o) {
   return nullptr;
 }
 
+// A store of a binary operation on variables and literals, the operation's
+// own routine inline: chosen only where the right side has exactly it.
+template <class L, class R, class F> int32_t set_int_bin(op *o) {
+  int32_t v = bin_i<L, R, F>(o->right);
+  vinst *t = var_of(o->left.o);
+  t->value.i = v;
+  if (__builtin_expect(t->dependents != nullptr, 0)) return changed_i(t, v);
+  return v;
+}
+
+template <class F> op_run_i fuse_i(op_run_i right) {
+  if (right == bin_i<IVar, IVar, F>) return set_int_bin<IVar, IVar, F>;
+  if (right == bin_i<IVar, ILit, F>) return set_int_bin<IVar, ILit, F>;
+  return nullptr;
+}
+
+template <class... F> op_run_i fuse_any(op_run_i right) {
+  op_run_i r = nullptr;
+  ((r = r ? r : fuse_i<F>(right)), ...);
+  return r;
+}
+
 op_run_i pick_set_int(op *o) {
   op *t = o->left.o, *r = o->right;
   if (t && r && element_fits(t, F_INT_ARRAY)) {
@@ -301,6 +323,9 @@ op_run_i pick_set_int(op *o) {
   if (!t || !r || t->flag != F_INT_VAR || !t->left.p) return nullptr;
   if (IVar::fits(r)) return set_int_var<IVar>;
   if (ILit::fits(r)) return set_int_var<ILit>;
+  if (op_run_i f = fuse_any<AddI, SubI, MulI, BitAndI, BitOrI, EqI, NeI, LtI, LeI, GtI, GeI,
+                            ShlI, ShrI>(r->ri))
+    return f;
   if (Node::fits(r)) return set_int_var<Node>;
   return nullptr;
 }

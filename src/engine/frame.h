@@ -36,6 +36,10 @@ struct frame {
   // of the same function replaced, so no separate element lists are kept.
   holding *held;
   uint32_t nheld;
+  // `locals` holds only scalars without initial value made by this call
+  // (newest first) or, when `locals_taken`, every record the body kept, in
+  // its order; `locals_mixed` when anything else went there.
+  uint8_t locals_taken, locals_mixed;
   holding held_inline[FRAME_HELD_INLINE];   // last: a new frame leaves it unset
   POOLED(frame)
 };
@@ -58,8 +62,14 @@ struct body_copy {
     std::vector<void **> slots;
   };
   std::vector<slot_group> slots;
+  // The last call's records, when they were all scalars without initial
+  // value: its locals list (sentinel first), and the records in the order a
+  // call makes them. NULL while a call runs on the body.
+  vinst *locals;
+  std::vector<vinst *> kept;
   bool reusable;
   bool by_reference;          // the function has a by-reference parameter
+  bool slots_fixed;           // every slot names a global or a kept scalar
 };
 void spare_bodies_free(fdecl *fn);              // with the function
 

@@ -1,5 +1,6 @@
 // Instantiation: expression trees, call records and statement lists copied
 // into run form for one call, and the call frame's parameters and locals.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -298,6 +299,7 @@ act *i_action(act *a) {
 // The executor's order: a control record, then a call, then an expression.
 static uint8_t statement_kind(const action *c) {
   if (c->body && c->body->routine) return ST_CONTROL;
+  if (c->retexpr && !c->call && !c->expr) return ST_RETURN;
   if (c->call || !c->expr) return ST_ANY;
   if (c->expr->vtype == VT_INT && c->expr->ri) return ST_INT_EXPR;
   if (c->expr->vtype == VT_FLOAT && c->expr->rf) return ST_FLOAT_EXPR;
@@ -333,22 +335,70 @@ void locals_start(frame *f) {
   init_list(f->locals);
 }
 
-void locals_add(frame *f, vinst *v) { place_next(f->locals, v); }
+void locals_add(frame *f, vinst *v) {
+  place_next(f->locals, v);
+  f->locals_mixed = 1;
+}
+
+// What a kept body's records still hold for the call that takes it: the
+// next record in the order the call makes them.
+struct takeback {
+  vinst *const *next, *const *end;
+};
+
+static vinst *local_new(frame *f, vdecl *d);
+
+// The run-time variable of a by-value parameter or a local of this call: a
+// scalar without initial value takes back the kept record made for the
+// same declaration (a body keeps no others), anything else is made anew.
+static inline vinst *local_take(vdecl *d, takeback &tb) {
+  if (tb.next == tb.end || (*tb.next)->decl != d) return nullptr;
+  vinst *v = *tb.next++;
+  vinst_renew(v);
+  return v;
+}
+
+static inline vinst *local_make(frame *f, vdecl *d, takeback &tb) {
+  vinst *v = local_take(d, tb);
+  return v ? v : local_new(f, d);
+}
+
+__attribute__((noinline)) static vinst *local_new(frame *f, vdecl *d) {
+  if (vinst_renewable(d)) {
+    if (!f->locals_taken) {
+      vinst *v = vinst_create(d);
+      place_next(f->locals, v);
+      return v;
+    }
+  }
+  vinst *v = vinst_create(d);
+  if (v) locals_add(f, v);
+  return v;
+}
 
 static const char *name_of(const char *n) { return n ? n : ""; }
 
 static void save_bindings(fdecl *fn, frame *f) {
+  // Inline while they fit; the rest are counted only when there are more.
+  holding *h = f->held_inline;
   uint32_t n = 0;
-  for (vdecl *d = fn->vars; d; d = d->next) n++;
-  holding *h = n <= FRAME_HELD_INLINE ? f->held_inline
-                                      : static_cast<holding *>(xmalloc(n * sizeof(holding)));
-  f->held = h;
-  f->nheld = n;
-  for (vdecl *d = fn->vars; d; d = d->next, h++) {
-    h->held = d->binding;
-    h->held_elem = d->elem_binding;
+  vdecl *d = fn->vars;
+  for (; d && n < FRAME_HELD_INLINE; d = d->next, n++) {
+    h[n] = {d->binding, d->elem_binding};
     d->elem_binding = nullptr;
   }
+  if (d) {
+    uint32_t all = n;
+    for (vdecl *e = d; e; e = e->next) all++;
+    h = static_cast<holding *>(xmalloc(all * sizeof(holding)));
+    std::memcpy(h, f->held_inline, n * sizeof(holding));
+    for (; d; d = d->next, n++) {
+      h[n] = {d->binding, d->elem_binding};
+      d->elem_binding = nullptr;
+    }
+  }
+  f->held = h;
+  f->nheld = n;
 }
 
 static void held_free(frame *f) {
@@ -412,14 +462,16 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
   return false;
 }
 
-static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
-  if (d->type < VT_INT || d->type > VT_TEXT) {
-    report(MSG_ERROR, msg(4266, d->type));
-    return false;
+static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takeback &tb) {
+  vinst *v = local_take(d, tb);   // a kept record: of a scalar
+  if (!v) {
+    if (d->type < VT_INT || d->type > VT_TEXT) {
+      report(MSG_ERROR, msg(4266, d->type));
+      return false;
+    }
+    v = local_new(f, d);
   }
-  vinst *v = vinst_create(d);
   d->binding = v;
-  locals_add(f, v);
   op *a = actual->expr;
   if (!a) return true;
   if (d->type == VT_INT) v->value.i = calculate(a);
@@ -431,6 +483,23 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual) {
   return true;
 }
 
+// Frames come from a free list, so the next call often gets the same one.
+static void frame_set(body_copy *c, frame *f) {
+  if (c->actions_frame == f) return;
+  for (action *a : c->actions) a->frame = f;
+  c->actions_frame = f;
+}
+
+// A slot bound to a global, or to a scalar a kept body takes back, keeps
+// its binding from call to call.
+static bool slot_fixed(fdecl *fn, vdecl *d) {
+  for (vdecl *v = fn->vars; v && v != fn->first_byref; v = v->next)
+    if (v == d) return vinst_renewable(d);
+  for (vdecl *v = fn->first_byref; v; v = v->next)
+    if (v == d) return false;
+  return true;
+}
+
 // A spare body fits this call when no parameter is bound to an array
 // element (those uses are fixed when the body is copied) and every slot's
 // declaration has a run-time variable. It then gets the bindings of now.
@@ -438,6 +507,8 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
   if (c->by_reference)
     for (formal *fm = fn->formals; fm; fm = fm->next)
       if (fm->decl && fm->decl->elem_binding) return false;
+  // The records it kept came back: each slot holds its binding already.
+  if (c->slots_fixed && f->locals_taken && !f->locals_mixed) return frame_set(c, f), true;
   for (auto &g : c->slots) {
     void *b = g.decl->binding;
     if (!b) return false;
@@ -445,25 +516,36 @@ static bool rebind(fdecl *fn, body_copy *c, frame *f) {
     for (void **slot : g.slots) *slot = b;
     g.bound = b;
   }
-  // Frames come from a free list, so the next call often gets the same one.
-  if (c->actions_frame != f) {
-    for (action *a : c->actions) a->frame = f;
-    c->actions_frame = f;
-  }
+  frame_set(c, f);
   return true;
 }
 
-static void instantiate_body(fdecl *fn, frame *f) {
-  if (body_copy *c = fn->spare_bodies) {
+static body_copy *spare_take(fdecl *fn) {
+  body_copy *c = fn->spare_bodies;
+  if (c) {
     fn->spare_bodies = c->next;
     c->next = nullptr;
-    if (rebind(fn, c, f)) {
-      f->body = c->body;
-      f->copy = c;
+  }
+  return c;
+}
+
+static void spare_give(fdecl *fn, body_copy *c) {
+  c->next = fn->spare_bodies;
+  fn->spare_bodies = c;
+}
+
+// `spare`, taken by the call, runs it when it can be rebound; else it goes
+// back (without records: those it had are the frame's now) and the body is
+// copied.
+static void instantiate_body(fdecl *fn, frame *f, body_copy *spare) {
+  if (spare) {
+    if (rebind(fn, spare, f)) {
+      f->body = spare->body;
+      f->copy = spare;
       return;
     }
-    c->next = fn->spare_bodies;
-    fn->spare_bodies = c;
+    f->locals_taken = 0;   // the records stay in their order, newest first
+    spare_give(fn, spare);
   }
   body_copy *c = new body_copy{};
   c->reusable = true;
@@ -475,57 +557,65 @@ static void instantiate_body(fdecl *fn, frame *f) {
   c->actions_frame = f;
   if (c->reusable && f->body) {
     for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
+    c->slots_fixed = true;
+    for (auto &g : c->slots) c->slots_fixed &= slot_fixed(fn, g.decl);
     f->copy = c;
   } else {
     delete c;
   }
 }
 
-// The body goes back to its function; its run-time variables are gone and
-// will be set again by the call that takes it.
+static void copy_free(body_copy *c);
+
+// The body goes back to its function, with the records it keeps; the call
+// that takes it binds its slots again.
 static void body_done(frame *f) {
   body_copy *c = f->copy;
   f->copy = nullptr;
-  if (!c) {
-    action_list_free(f->body, 0);
-  } else if (f->owner && f->owner->kind == SCOPE_FUNCTION) {
-    fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
-    c->next = fn->spare_bodies;
-    fn->spare_bodies = c;
-  } else {
-    action_list_free(c->body, 0);
-    delete c;
-  }
+  // Copies are kept only for the bodies of calls.
+  if (c) spare_give(reinterpret_cast<fdecl *>(f->owner), c);
+  else action_list_free(f->body, 0);
   f->body = nullptr;
 }
 
 void spare_bodies_free(fdecl *fn) {
-  while (body_copy *c = fn->spare_bodies) {
-    fn->spare_bodies = c->next;
-    action_list_free(c->body, 0);
-    delete c;
-  }
+  while (body_copy *c = spare_take(fn)) copy_free(c);
 }
 
-void i_function(fdecl *fn, expr_item *args, frame *f) {
-  locals_start(f);
-  save_bindings(fn, f);
+// Binds the parameters and makes the locals; false when binding stopped.
+static bool bind_all(fdecl *fn, expr_item *args, frame *f, takeback &tb) {
   expr_item *actual = args;
   for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
     if (!actual) {
       report(MSG_ERROR, msg(4258, name_of(fn->name)));
-      return;
+      return false;
     }
     vdecl *d = fm->decl;
-    if (!(fm->byref ? bind_ref(fn, d, actual) : bind_value(fn, f, d, actual))) return;
+    if (!(fm->byref ? bind_ref(fn, d, actual) : bind_value(fn, f, d, actual, tb))) return false;
   }
-  for (vdecl *d = fn->vars; d && d != fn->first_param; d = d->next) {
-    vinst *v = vinst_create(d);
-    if (!v) continue;
-    d->binding = v;
-    locals_add(f, v);
+  for (vdecl *d = fn->vars; d && d != fn->first_param; d = d->next)
+    if (vinst *v = local_make(f, d, tb)) d->binding = v;
+  return true;
+}
+
+void i_function(fdecl *fn, expr_item *args, frame *f) {
+  // The spare body is taken first, so that its records serve this call; a
+  // call made while the parameters are evaluated takes another one.
+  body_copy *spare = spare_take(fn);
+  takeback tb{};
+  if (spare && spare->locals) {
+    f->locals = spare->locals;
+    spare->locals = nullptr;
+    f->locals_taken = 1;
+    tb = {spare->kept.data(), spare->kept.data() + spare->kept.size()};
+  } else {
+    locals_start(f);
   }
-  instantiate_body(fn, f);
+  save_bindings(fn, f);
+  bool bound = bind_all(fn, args, f, tb);
+  if (tb.next != tb.end) f->locals_mixed = 1;   // kept records left over
+  if (bound) instantiate_body(fn, f, spare);
+  else if (spare) spare_give(fn, spare);
 }
 
 static void free_elem_binding(void *p) {
@@ -538,9 +628,7 @@ static void free_elem_binding(void *p) {
   delete ar;
 }
 
-void frame_locals_free(frame *f) {
-  vinst *sentinel = f->locals;
-  f->locals = nullptr;
+static void locals_list_free(vinst *sentinel) {
   if (!sentinel) return;
   vinst *v = sentinel->next;
   remove_at(sentinel);
@@ -550,8 +638,35 @@ void frame_locals_free(frame *f) {
   delete sentinel;
 }
 
+void frame_locals_free(frame *f) {
+  locals_list_free(f->locals);
+  f->locals = nullptr;
+}
+
+static void copy_free(body_copy *c) {
+  action_list_free(c->body, 0);
+  locals_list_free(c->locals);
+  delete c;
+}
+
+// The locals go back with a body that will be kept when they are all
+// scalars without initial value; the next call makes them new in place.
+static void locals_keep(frame *f) {
+  body_copy *c = f->copy;
+  if (!c || f->locals_mixed || !f->locals) return;   // a copy: a function's frame
+  if (!f->locals_taken) {
+    // Newest first on the list.
+    c->kept.clear();
+    for (vinst *v = f->locals->next; v; v = v->next) c->kept.push_back(v);
+    std::reverse(c->kept.begin(), c->kept.end());
+  }
+  c->locals = f->locals;
+  f->locals = nullptr;
+}
+
 void frame_end(frame *f) {
   frame_items_end(f);
+  locals_keep(f);
   frame_locals_free(f);
   body_done(f);
   holding *h = f->held, *end = h + f->nheld;
@@ -570,9 +685,9 @@ void frame_release(frame *f) {
   for (uint32_t k = 0; k < f->nheld; k++) free_elem_binding(f->held[k].held_elem);
   held_free(f);
   frame_locals_free(f);
-  action_list_free(f->body, 0);
+  if (f->copy) copy_free(f->copy);
+  else action_list_free(f->body, 0);
   f->body = nullptr;
-  delete f->copy;
   f->copy = nullptr;
   frame_items_free(f);
 }

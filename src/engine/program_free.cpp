@@ -50,12 +50,12 @@ void program_free(sim_instance *s) {
   s->frame_top = s->call_frame = s->return_frame = nullptr;
 
   list_free(s->functions, [](fdecl *fn) {
+    spare_bodies_free(fn);   // before the declarations their records name
     std::free(fn->name);
     consts_free(fn->consts);
     list_free(fn->vars, vdecl_free);
     list_free(fn->formals, [](formal *x) { delete x; });
     action_list_free(fn->body, 1);
-    spare_bodies_free(fn);
     if (fn->rettype == VT_TEXT) std::free(fn->retval.t);
     delete fn;
   });

@@ -137,6 +137,18 @@ static void watchers_drop(vinst *v) {
   v->dependents = nullptr;
 }
 
+void vinst_renew(vinst *v) {
+  if (v->dependents) watchers_drop(v);
+  v->all_queued = 0;
+  if (v->decl->type == VT_TEXT) {
+    std::free(v->value.t);
+    v->value.t = xstrdup("");
+    v->text_len = v->text_room = 0;
+  } else {
+    v->value.f = 0.0;   // all eight bytes zero: an integer reads 0 too
+  }
+}
+
 void vinst_free(vinst *v) {
   if (!v) return;
   if (v->dependents) watchers_drop(v);

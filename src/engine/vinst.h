@@ -45,6 +45,14 @@ extern void (*vinst_too_big)();
 vinst *vinst_create(vdecl *d);   // NULL for an unknown type (reported)
 void vinst_free(vinst *v);
 
+// A scalar without initial value: its record can be made new in place.
+inline bool vinst_renewable(const vdecl *d) {
+  return d->type >= VT_INT && d->type <= VT_TEXT && !d->init;
+}
+// Such a record made what vinst_create makes: no dependents, 0, 0.0 or a
+// fresh empty text.
+void vinst_renew(vinst *v);
+
 int64_t vinst_elements(const vinst *v);   // product of the sizes
 size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +140,30 @@ static std::string escape_path(const std::string &p) {
   return r;
 }
 
+// An absolute path with its "." and ".." segments taken out, as URL
+// resolution takes them out.
+static std::string without_dots(const std::string &p) {
+  std::vector<std::string> segs;
+  bool dir = false;
+  for (size_t at = 1; at <= p.size();) {
+    size_t end = std::min(p.find('/', at), p.size());
+    std::string seg = p.substr(at, end - at);
+    bool last = end == p.size();
+    dir = false;
+    if (seg == "." || seg == "..") {
+      if (seg == ".." && !segs.empty()) segs.pop_back();
+      dir = last;
+    } else {
+      segs.push_back(seg);
+    }
+    at = end + 1;
+  }
+  std::string r;
+  for (const std::string &seg : segs) r += "/" + seg;
+  if (dir || r.empty()) r += "/";
+  return r;
+}
+
 // Control characters could smuggle commands into a request.
 static bool clean(std::string &s) {
   size_t n = s.size();
@@ -168,9 +193,10 @@ char *simplifyURL(const char *url) {
     }
     path = std::string(cwd) + "/" + s;
   }
-  std::string u = "file://localhost" + escape_path(path);
-  char *r = resolve(u.c_str(), nullptr);
-  return r ? r : xstrdup(u.c_str());
+  // Built here rather than by libcurl, which a program that names only
+  // local files never needs to load.
+  std::string u = "file://localhost" + escape_path(without_dots(path));
+  return xstrdup(u.c_str());
 }
 
 // The local file that a file URL names: its path, percent-decoded; NULL for

@@ -17,7 +17,7 @@ typedef void (*control_fn)(action *control);
 // window, gobject, inputarea; one with none of them does nothing.
 // action.kind: what the executor does with an instantiated statement;
 // ST_ANY (a statement made elsewhere) has it looked up from the fields.
-enum : uint8_t { ST_ANY = 0, ST_CONTROL, ST_INT_EXPR, ST_FLOAT_EXPR };
+enum : uint8_t { ST_ANY = 0, ST_CONTROL, ST_INT_EXPR, ST_FLOAT_EXPR, ST_RETURN };
 
 struct action {
   action *prev, *next;

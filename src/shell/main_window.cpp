@@ -100,14 +100,17 @@ MainWindow::MainWindow() {
   central->setPalette(pal);
   central->setAutoFillBackground(true);
   client_->setMinimumSize(1, 1);
+  // An empty bar names nothing to open.
   connect(location_, &LocationBar::open, this, [this](const QString &url) {
     client_->setFocus();
-    open_later(url);
+    if (!url.isEmpty()) open_later(url);
   });
   save_watch_ = new SaveWatch(this);
   connect(save_watch_, &SaveWatch::saved, this, &MainWindow::reload_on_save);
   build_menus();
   setFocusProxy(client_);
+  // Keys go to the program from the start, not into the location bar.
+  client_->setFocus();
   hooked = this;
   run_hook = [] {
     if (hooked) hooked->follow_program();
@@ -277,7 +280,9 @@ void MainWindow::record() {
 }
 
 void MainWindow::open_later(const QString &url) {
-  if (!closed_) opens_.push_back(url.toStdString());
+  if (closed_) return;
+  opens_.push_back(url.toStdString());
+  client_->setFocus();
 }
 
 void MainWindow::run_commands() {

@@ -270,6 +270,22 @@ class WindowTest : public QObject {
     QCOMPARE(log.count("Starting simulation"), 1);
   }
 
+  void location_bar_enter_on_nothing_opens_nothing() {
+    LocationBar *bar = w->location_bar();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Return);
+    QVERIFY(!w->has_commands());
+  }
+
+  void keys_go_to_the_client_from_the_start_and_after_a_menu_opens_a_program() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->client()));
+    w->location_bar()->setFocus();
+    w->action(1013)->trigger();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->client()));
+  }
+
   void location_bar_opens_when_full() {
     LocationBar *bar = w->location_bar();
     bar->setFocus();
