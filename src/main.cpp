@@ -153,7 +153,9 @@ shell_main_fn load_shell(std::string *why) {
       *why = dlerror();
       return nullptr;
     }
-    return reinterpret_cast<shell_main_fn>(dlsym(lib, SHELL_MAIN_NAME));
+    auto fn = reinterpret_cast<shell_main_fn>(dlsym(lib, SHELL_MAIN_NAME));
+    if (!fn) *why = dlerror();
+    return fn;
   }
   *why = "liborvanta_shell.so is missing";
   return nullptr;

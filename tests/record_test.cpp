@@ -5,6 +5,8 @@
 #include <png.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,7 +332,8 @@ TEST_F(RecordTest, TruncatedRecordingsReadUpToTheCut) {
   pixmap_free(p);
   std::string data = slurp(out.path);
   size_t previous = 0;
-  for (size_t cut = 0; cut < data.size(); cut += 7) {
+  for (size_t step = 0;; step += 7) {
+    size_t cut = std::min(step, data.size());
     temp_file part(data.substr(0, cut), ".gif");
     testing::internal::CaptureStderr();
     scoped_host sh;
@@ -350,7 +353,9 @@ TEST_F(RecordTest, TruncatedRecordingsReadUpToTheCut) {
     EXPECT_GE(n, previous) << "cut at " << cut;
     EXPECT_LE(n, 4u) << "cut at " << cut;
     previous = n;
+    if (cut == data.size()) break;
   }
+  EXPECT_EQ(previous, 4u);   // the whole file holds every image
 }
 
 }  // namespace

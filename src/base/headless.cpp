@@ -5,30 +5,16 @@
 #include <cstring>
 #include <thread>
 
-static void line(const char *head, const char *text) {
-  size_t n = std::strlen(text);
-  bool nl = n && text[n - 1] == '\n';
-  std::fprintf(stderr, "%s: %s%s", head, text, nl ? "" : "\n");
-  std::fflush(stderr);
-}
-
 void headless_host::message_box(const char *caption, const char *text) {
-  line(caption, text);
+  echo_line(caption, text);
 }
 
 void headless_host::status(const char *text) {
-  if (show_status_texts) line("status", text);
+  if (show_status_texts) echo_line("status", text);
 }
 
 void headless_host::location(const char *url) {
-  if (show_status_texts) line("location", url);
-}
-
-uint32_t headless_host::tick() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now() - start).count());
+  if (show_status_texts) echo_line("location", url);
 }
 
 void headless_host::pump() {

@@ -24,7 +24,6 @@ struct headless_host : host {
   void pump() override;
   void wait_message() override;
   void wait_until(uint32_t until) override;
-  uint32_t tick() override;
   void pointer(int *x, int *y) override { *x = pointer_x, *y = pointer_y; }
   void move_pointer(int x, int y) override { pointer_x = x, pointer_y = y; }
   bool watch_file(const char *path, bool (*saved)()) override;

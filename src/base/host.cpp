@@ -1,7 +1,9 @@
 #include "base/host.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "base/run_state.h"
 
@@ -14,6 +16,18 @@ volatile int pending_signal;
 enum { PUMP_MS = 4 };
 
 host *the_host() { return current; }
+
+uint32_t host::tick() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void echo_line(const char *head, const char *text) {
+  size_t n = std::strlen(text);
+  std::fprintf(stderr, "%s: %s%s", head, text, n && text[n - 1] == '\n' ? "" : "\n");
+  std::fflush(stderr);
+}
 
 void host_message_box(const char *caption, const char *text) {
   if (current) current->message_box(caption, text);

@@ -29,7 +29,7 @@ struct host {
   // Block until a message arrived or the tick reached `until`, whichever is
   // first; returning early is allowed (the caller loops).
   virtual void wait_until(uint32_t until) { (void)until; pump(); }
-  virtual uint32_t tick() = 0;          // milliseconds, monotonic
+  virtual uint32_t tick();              // milliseconds, monotonic, from the first call
   virtual time_t calendar() { return ::time(nullptr); }
   virtual void pointer(int *x, int *y) { *x = *y = 0; }
   virtual void move_pointer(int, int) {}
@@ -59,6 +59,8 @@ void host_install(host *h);  // the host stays owned by the caller; no pump is a
 host *the_host();
 
 void host_message_box(const char *caption, const char *text);
+// "HEAD: TEXT" on standard error, with a newline when TEXT has none.
+void echo_line(const char *head, const char *text);
 void show_status(const char *text);
 void show_location(const char *url);
 

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <vector>
 
-static std::map<std::string, int> values;
 static std::string loaded_from;
 static std::map<std::string, std::string> texts;
 
@@ -44,42 +43,10 @@ static std::string trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-// Section and key names compare without regard to case, as profile files do.
-void settings_load(const char *path) {
-  loaded_from = path ? path : "";
-  values.clear();
-  texts.clear();
-  std::ifstream in(path);
-  std::string line;
-  bool ours = false;
-  while (std::getline(in, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t end = line.find(']');
-      ours = end != std::string::npos && strcasecmp(trim(line.substr(1, end - 1)).c_str(), "Orvanta") == 0;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (!ours || eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq));
-    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    std::string value = trim(line.substr(eq + 1));
-    texts[key] = value;
-    // Like the profile routines: leading digits count, anything else is 0.
-    values[key] = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
-  }
-}
-
 static std::string lower(const char *key) {
   std::string k = key;
   for (char &c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return k;
-}
-
-int setting(const char *key, int fallback) {
-  auto it = values.find(lower(key));
-  return it == values.end() ? fallback : it->second;
 }
 
 static bool is_section(const std::string &line, bool *ours) {
@@ -90,11 +57,38 @@ static bool is_section(const std::string &line, bool *ours) {
   return true;
 }
 
-static bool holds_key(const std::string &line, const char *key) {
+// The key and the value of a "key = value" line; false for comments and
+// other lines.
+static bool key_value(const std::string &line, std::string *key, std::string *value) {
   std::string t = trim(line);
   size_t eq = t.find('=');
-  return !t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string::npos &&
-         strcasecmp(trim(t.substr(0, eq)).c_str(), key) == 0;
+  if (t.empty() || t[0] == ';' || t[0] == '#' || eq == std::string::npos) return false;
+  *key = trim(t.substr(0, eq));
+  *value = trim(t.substr(eq + 1));
+  return true;
+}
+
+static bool holds_key(const std::string &line, const char *key) {
+  std::string k, v;
+  return key_value(line, &k, &v) && strcasecmp(k.c_str(), key) == 0;
+}
+
+// Section and key names compare without regard to case, as profile files do.
+void settings_load(const char *path) {
+  loaded_from = path ? path : "";
+  texts.clear();
+  std::ifstream in(path);
+  std::string line, key, value;
+  bool ours = false;
+  while (std::getline(in, line))
+    if (!is_section(line, &ours) && ours && key_value(line, &key, &value))
+      texts[lower(key.c_str())] = value;
+}
+
+// Like the profile routines: leading digits count, anything else is 0.
+int setting(const char *key, int fallback) {
+  auto it = texts.find(lower(key));
+  return it == texts.end() ? fallback : static_cast<int>(std::strtol(it->second.c_str(), nullptr, 10));
 }
 
 // The file's lines with their ends (the last may have none); false when the file is there but cannot be read.
@@ -176,7 +170,6 @@ static bool replace_file(const std::string &path, const std::vector<std::string>
 }
 
 bool setting_store(const char *key, int value) {
-  values[lower(key)] = value;
   texts[lower(key)] = std::to_string(value);
   if (loaded_from.empty()) return false;
   std::string eol;

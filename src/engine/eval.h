@@ -18,6 +18,8 @@ char *t_calc_dup(op *o);        // a fresh text, or NULL after an error
 // no copy to hand back.
 void t_calc_discard(op *o);
 bool eval_condition(op *o);     // NULL counts as true (for (;;))
+// A user call in an integer expression: its return slot, taken and reset.
+int32_t user_call_int(op *o);
 
 // Parse-time trees evaluated once: instantiated, evaluated, freed.
 int32_t once_int(op *parsed);

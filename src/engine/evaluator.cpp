@@ -61,8 +61,7 @@ static void missing_routine(op *o) {
 static int32_t int_operator(op *o);
 static double float_operator(op *o);
 
-// A user call in an integer expression: its return slot, taken and reset.
-static int32_t user_call_int(op *o) {
+int32_t user_call_int(op *o) {
   fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
   call_function(fn, call_of(o)->args);
   int32_t v = o->flag == F_INT_USERCALL ? fn->retval.i : f2i(fn->retval.f);
@@ -143,12 +142,12 @@ int32_t calc_any(op *o) {
 static inline double float_operand(op *o, int fallback_msg, double fallback, bool &bad) {
   if (o) {
     uint8_t f = o->flag;
-    if (f == 10) return var_of(o)->value.f;
-    if (f == 2) return o->left.f;
-    if (f == 66) return float_operator(o);
-    if (f == 9) return var_of(o)->value.i;
-    if (f == 1) return o->left.i;
-    if (f == 65) return int_operator(o);
+    if (f == F_FLOAT_VAR) return var_of(o)->value.f;
+    if (f == F_FLOAT_LIT) return o->left.f;
+    if (f == F_FLOAT_OPER) return float_operator(o);
+    if (f == F_INT_VAR) return var_of(o)->value.i;
+    if (f == F_INT_LIT) return o->left.i;
+    if (f == F_INT_OPER) return int_operator(o);
   }
   switch (o ? o->vtype : 0) {
   case VT_INT: return calculate(o);

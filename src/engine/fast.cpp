@@ -241,16 +241,6 @@ inline bool element_fits(op *a, uint8_t flag) {
   return ar->method == AM_VAR && ar->target && ar->indexes;
 }
 
-// A call of an integer function: its return slot, taken and reset.
-int32_t user_call_i(op *o) {
-  act *c = static_cast<act *>(o->left.p);
-  fdecl *fn = static_cast<fdecl *>(c->target);
-  call_function(fn, c->args);
-  int32_t v = fn->retval.i;
-  fn->retval.f = 0;
-  return v;
-}
-
 // Choosing by operand kinds: the first kind that fits each operand.
 template <class L, class F> op_run_i pick_right_i(op *o) {
   op *r = o->right;
@@ -412,7 +402,7 @@ void op_specialize(op *o) {
     if (element_fits(o, F_FLOAT_ARRAY)) o->rf = float_elem, o->ri = as_int;
     return;
   case F_INT_USERCALL:
-    if (o->left.p) o->ri = user_call_i, o->rf = as_float;
+    if (o->left.p) o->ri = user_call_int, o->rf = as_float;
     return;
   case F_INT_OPER:
     o->ri = int_oper(o);

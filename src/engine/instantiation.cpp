@@ -182,7 +182,7 @@ static op *i_node(op *o) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
-    if (p && p->kind == 4) return point_list_use(o, p, i_oper);
+    if (p && p->kind == AP_POINTS) return point_list_use(o, p, i_oper);
   }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
@@ -193,9 +193,9 @@ static op *i_node(op *o) {
   case F_TEXT_LIT: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
   case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST: {
     constdecl *c = static_cast<constdecl *>(o->left.p);
-    r->flag = uint8_t(f - 4);
-    if (f == 7) r->left.t = xstrdup(c->value.t ? c->value.t : "");
-    else if (f == 6) r->left.f = c->type == VT_INT ? c->value.i : c->value.f;
+    r->flag = uint8_t(f - K_CONST + K_LITERAL);
+    if (f == F_TEXT_CONST) r->left.t = xstrdup(c->value.t ? c->value.t : "");
+    else if (f == F_FLOAT_CONST) r->left.f = c->type == VT_INT ? c->value.i : c->value.f;
     else r->left.i = c->type == VT_FLOAT ? f2i(c->value.f) : c->value.i;
     break;
   }

@@ -244,8 +244,6 @@ static void mark_gobject(gobject *g, int8_t k) {
   if (g->status < k) g->status = k;
 }
 
-static int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
-
 // Marks a window with `with_sb` or `without_sb` by its savebackground.
 static void mark_window_sb(typwin *w, int8_t with_sb, int8_t without_sb) {
   mark_window(w, applied_or(w->savebackground, 1) ? with_sb : without_sb);
@@ -258,10 +256,6 @@ static void mark_object(gobject *g, int8_t with_sb, int8_t without_sb) {
 }
 
 static int32_t int_of(op *o) { return o ? calculate(o) : 0; }
-
-static bool is_text_attr(uint8_t code) {
-  return code == TOK_FONT || code == TOK_OUTTEXT || code == TOK_IMAGE;
-}
 
 // A text value replaces `value` only when it differs; true when it did.
 static bool store_text(nattr *a, char *t) {
@@ -294,27 +288,23 @@ static bool eval_value(nattr *a) {
   return changed || !a->evaluated;
 }
 
-// Evaluates the points with expressions into `value` and copies what moved
-// into `applied`; true when something moved or they were never evaluated.
+// Evaluates the points with expressions into `value` and, when something
+// moved or they were never evaluated, copies them into `applied` and says so.
+// The comparison is with the last values, not with `applied`, which an
+// image's natural size may have changed.
 static bool eval_points(nattr *a) {
-  int32_t n = *owner_npoints(a);
+  int32_t n = 2 * *owner_npoints(a);
   bool changed = !a->evaluated;
-  for (int32_t i = 0; i < n; i++) {
-    if (a->expr.pairs && a->expr.pairs[2 * i]) {
-      a->value.points[2 * i] = int_of(a->expr.pairs[2 * i]);
-      a->value.points[2 * i + 1] = int_of(a->expr.pairs[2 * i + 1]);
-    }
-    for (int j = 0; j < 2; j++)
-      if (a->applied.points[2 * i + j] != a->value.points[2 * i + j]) {
-        a->applied.points[2 * i + j] = a->value.points[2 * i + j];
-        changed = true;
-      }
+  int32_t *v = a->value.points;
+  for (int32_t i = 0; a->expr.pairs && i < n; i += 2) {
+    op **e = &a->expr.pairs[i];
+    if (!e[0]) continue;
+    int32_t x = int_of(e[0]), y = int_of(e[1]);
+    changed |= x != v[i] || y != v[i + 1];
+    v[i] = x, v[i + 1] = y;
   }
+  if (changed) std::memcpy(a->applied.points, v, size_t(n) * sizeof *v);
   return changed;
-}
-
-static nattr *text_attr(gobject *g) {
-  return g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
 }
 
 static void image_apply(nattr *a) {
@@ -367,15 +357,21 @@ static void object_apply(gobject *g, nattr *a) {
       nattr *t = text_attr(g);
       if (t && t->applied.layout)
         layout_set_font(static_cast<text_layout *>(t->applied.layout), a->value.t);
+      textobj_layout(g);
       break;
     }
+    case TOK_DECIMALS:
+      a->applied.i = a->value.i;
+      textobj_layout(g);
+      break;
     case TOK_OUTINT: case TOK_OUTFLOAT: case TOK_OUTTEXT: textobj_layout(g); break;
     default: a->applied.i = a->value.i; break;
   }
 }
 
 static void object_points(gobject *g, nattr *a) {
-  if (eval_points(a)) mark_object(g, REDRAW_MOVE, REDRAW_EXTENT);
+  if (!eval_points(a)) return;
+  mark_object(g, REDRAW_MOVE, REDRAW_EXTENT);
   if (g->kind == KIND_IMAGE && g->npoints >= 2 && g->image) {
     // A second point level with the first stands for the picture's size.
     const picture *p = static_cast<const picture *>(g->image->applied.image);
@@ -442,7 +438,7 @@ void attr_evaluate_inputarea(nattr *a) {
       level_move(levels_of(ia->window), ia, a);
       break;
     case TOK_POINTS: {
-      eval_points(a);
+      if (!eval_points(a) && ia->region) break;
       region_free(ia->region);
       const int32_t *p = a->value.points;
       ia->region = ia->npoints == 2 ? region_rect(p[0], p[1], p[2], p[3]) : region_polygon(p, ia->npoints);
@@ -556,9 +552,7 @@ void nattr_free(nattr *a) {
       picture_drop(static_cast<picture *>(a->applied.image));
       break;
     case TOK_POINTS: {
-      int32_t n = *owner_npoints(a);
-      for (int32_t i = 0; a->expr.pairs && i < 2 * n; i++) op_free(a->expr.pairs[i]);
-      std::free(a->expr.pairs);
+      pairs_free(a->expr.pairs, *owner_npoints(a));
       std::free(a->value.points);
       std::free(a->applied.points);
       break;

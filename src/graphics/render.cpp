@@ -114,11 +114,10 @@ static void restore_background(sim_instance *s, box64 b) {
 
 // Extents.
 
-static int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
 static bool inactive(const nattr *active) { return active && active->applied.i == 0; }
 
 static text_layout *layout_of(const gobject *o) {
-  const nattr *t = o->outtext ? o->outtext : o->outint ? o->outint : o->outfloat;
+  const nattr *t = text_attr(o);
   return t ? static_cast<text_layout *>(t->applied.layout) : nullptr;
 }
 
@@ -157,13 +156,11 @@ void window_extent(typwin *w) {
                    int32_t(uint32_t(p[3]) - uint32_t(p[1]))};
 }
 
-static int32_t applied_i(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
-
 void textobj_layout(gobject *g) {
-  nattr *t = g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
+  nattr *t = text_attr(g);
   if (!t || !t->applied.layout) return;
   text_layout *l = static_cast<text_layout *>(t->applied.layout);
-  int decimals = applied_i(g->decimals, 0);
+  int decimals = applied_or(g->decimals, 0);
   if (t == g->outtext) {
     int w = 0, h = 0;
     if (g->npoints == 2 && g->points) {
@@ -448,8 +445,7 @@ static void first_pass(T *item, box64 B, box64 *dirty) {
     case REDRAW_TEXT: case REDRAW_TEXT_MOVE:
       if constexpr (std::is_same_v<T, gobject>) {
         if (item->status == REDRAW_TEXT_MOVE) old_area();
-        textobj_layout(item);
-        recompute();
+        recompute();   // the text was laid out when its attribute changed
         new_area();
       } else {
         bad_status(item->status);   // windows have no text

@@ -59,7 +59,7 @@ inputarea *inputarea_decl_new() {
   return ia;
 }
 
-static bool is_text_attr(uint8_t code) {
+bool is_text_attr(uint8_t code) {
   return code == ATTR_FONT || code == ATTR_OUTTEXT || code == ATTR_IMAGE;
 }
 
@@ -71,7 +71,7 @@ int32_t *owner_npoints(nattr *a) {
   }
 }
 
-static void pairs_free(op **pairs, int32_t n) {
+void pairs_free(op **pairs, int32_t n) {
   if (!pairs) return;
   for (int32_t i = 0; i < 2 * n; i++) op_free(pairs[i]);
   std::free(pairs);

@@ -176,6 +176,17 @@ nattr **gobject_slot(gobject *g, uint8_t code);
 // The point count of the item that owns `a`.
 int32_t *owner_npoints(nattr *a);
 
+// The applied integer of an attribute, or `fallback` when the item has none.
+inline int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
+// The attribute that holds an object's text: outtext, outint or outfloat.
+inline nattr *text_attr(const gobject *g) {
+  return g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
+}
+// Attributes whose value is a text.
+bool is_text_attr(uint8_t code);
+// Frees the expressions of n points, x and y each, and their array.
+void pairs_free(op **pairs, int32_t n);
+
 // Parse records.
 
 // What the parser hands to a setter; freed by the parser after the call.

@@ -34,6 +34,13 @@ static QList<QRgb> colour_list() {
   return table;
 }
 
+QImage picture_image(const pixmap *p) {
+  QImage img(p->width, p->height, QImage::Format_Indexed8);
+  img.setColorTable(colour_list());
+  for (int y = 0; y < p->height; y++) std::memcpy(img.scanLine(y), pixmap_row(p, y), p->width);
+  return img;
+}
+
 void ClientWindow::sync_colours() {
   if (colours_generation_ == palette_generation && screen_.colorCount() == 256) return;
   screen_.setColorTable(colour_list());
@@ -79,10 +86,7 @@ QImage ClientWindow::idle_image() {
   uint8_t fill = palette_nearest(back.red(), back.green(), back.blue());
   for (int y = 0; y < target->height; y++) std::memset(pixmap_row(target, y), fill, target->width);
   idle_picture(target);
-  QImage img(target->width, target->height, QImage::Format_Indexed8);
-  img.setColorTable(colour_list());
-  for (int y = 0; y < target->height; y++)
-    std::memcpy(img.scanLine(y), pixmap_row(target, y), target->width);
+  QImage img = picture_image(target);
   pixmap_free(target);
   return img;
 }

@@ -11,6 +11,9 @@
 struct pixmap;
 class MainWindow;
 
+// A picture as an indexed image through the program palette.
+QImage picture_image(const pixmap *p);
+
 // What the window's messages become; tests put recorders in its place.
 struct input_sink {
   void (*button)(int button, bool down, int x, int y);

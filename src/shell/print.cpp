@@ -15,16 +15,7 @@
 
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
-
-QImage picture_image(const pixmap *p) {
-  QImage img(p->width, p->height, QImage::Format_Indexed8);
-  QList<QRgb> table(256);
-  for (int i = 0; i < 256; i++)
-    table[i] = qRgb(color_table[i].red, color_table[i].green, color_table[i].blue);
-  img.setColorTable(table);
-  for (int y = 0; y < p->height; y++) std::memcpy(img.scanLine(y), pixmap_row(p, y), p->width);
-  return img;
-}
+#include "shell/client.h"
 
 page_layout lay_out_page(QSize page, int dpi_x, int dpi_y, QSize text, QSize picture) {
   page_layout l;

@@ -14,9 +14,6 @@ struct pixmap;
 
 enum { HEADING_LIMIT = 199 };
 
-// The picture as an indexed image with the program palette.
-QImage picture_image(const pixmap *p);
-
 // Where the heading and the picture go on a page of `page` dots at dpi_x,
 // dpi_y, for a heading of the given text size (0 by 0 when there is none).
 struct page_layout {

@@ -19,15 +19,7 @@
 
 static int dispatch_depth;
 
-bool host_dispatching() { return dispatch_depth > 0; }
-
 enum { WAIT_MS = 50 };   // a blocking wait looks at the run state this often
-
-static void echo(const char *head, const char *text) {
-  size_t n = std::strlen(text);
-  std::fprintf(stderr, "%s: %s%s", head, text, n && text[n - 1] == '\n' ? "" : "\n");
-  std::fflush(stderr);
-}
 
 static QMessageBox::Icon box_icon(const char *caption, const char *text) {
   if (!std::strcmp(caption, "Printer Error")) return QMessageBox::Critical;
@@ -47,13 +39,13 @@ void qt_host::message_box(const char *caption, const char *text) {
 }
 
 void qt_host::status(const char *text) {
-  if (show_status_texts) echo("status", text);
+  if (show_status_texts) echo_line("status", text);
   if (window && window->status_line())
     window->status_line()->show_text(QString::fromUtf8(text), tick());
 }
 
 void qt_host::location(const char *url) {
-  if (show_status_texts) echo("location", url);
+  if (show_status_texts) echo_line("location", url);
   if (window && !window->closed()) window->location_bar()->setText(QString::fromUtf8(url));
 }
 
@@ -80,12 +72,6 @@ void qt_host::wait_until(uint32_t until) {
   int32_t left = static_cast<int32_t>(until - tick());
   if (left <= 0) return pump();
   wait_events(wake, left < WAIT_MS ? left : WAIT_MS);
-}
-
-uint32_t qt_host::tick() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 
 void qt_host::pointer(int *x, int *y) {

@@ -26,7 +26,6 @@ struct qt_host : host {
   void pump() override;
   void wait_message() override;
   void wait_until(uint32_t until) override;
-  uint32_t tick() override;
   void pointer(int *x, int *y) override;
   void move_pointer(int x, int y) override;
   void present(const pixmap *p, int x, int y, int w, int h) override;
@@ -41,5 +40,3 @@ struct qt_host : host {
   int display_depth() override { return 8; }
 };
 
-// Whether Qt is dispatching events right now (the nesting guard).
-bool host_dispatching();

@@ -311,6 +311,7 @@ class WindowTest : public QObject {
     QCOMPARE(s->text(), QString());
     // The timer is running and clears through the host's tick.
     show_status("three");
+    QCOMPARE(s->text(), QString("three"));
     QTRY_COMPARE_WITH_TIMEOUT(s->text(), QString(), 5000);
   }
 
