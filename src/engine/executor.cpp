@@ -146,7 +146,13 @@ void simulate(action *a) {
     // Tested one by one, the most frequent first: cheaper than a jump.
     uint8_t k = a->kind;
     if (k == ST_INT_EXPR) a->expr->ri(a->expr);
-    else if (k == ST_CONTROL) a->body->routine(a->body);
+    else if (k == ST_IF) {
+      action *c = a->body;
+      op *o = c->cond;
+      bool yes = o && o->vtype == VT_INT && o->ri ? o->ri(o) != 0 : eval_condition(o);
+      if (run_state & RS_STOP_MASK) return;
+      if (action *branch = yes ? c->body : c->next) simulate(branch);
+    } else if (k == ST_CONTROL) a->body->routine(a->body);
     else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
     else if (!statement(a)) return;
@@ -216,24 +222,22 @@ static size_t stack_limit() {
   return half = lim / 2;
 }
 
-// True when this call would take the run too deep into the stack.
-static bool too_deep(fdecl *fn) {
-  char *here = static_cast<char *>(__builtin_frame_address(0));
-  if (here > stack_floor) return false;
+__attribute__((noinline, cold)) static bool recursion_too_deep(fdecl *fn) {
   report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
                            "deeper than the stack allows.", fn->name ? fn->name : ""));
   return true;
 }
 
-// A new frame clears everything before the inline holdings.
-static_assert(offsetof(frame, held_inline) + sizeof(frame::held_inline) == sizeof(frame),
-              "the inline holdings are the frame's last member");
+// True when this call would take the run too deep into the stack.
+static inline bool too_deep(fdecl *fn) {
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  return here <= stack_floor && recursion_too_deep(fn);
+}
 
 void call_function(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
-  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
-  f->owner = as_scope(fn);
+  frame *f = frame_for(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released
   // while they are evaluated still finds the frame.
@@ -246,10 +250,10 @@ void call_function(fdecl *fn, expr_item *args) {
     run_state &= ~uint32_t(RS_ERROR);
     s->return_frame = nullptr;
   }
-  frame_end(f);
+  bool kept = frame_end(f);
   s->frame_top = f->up;
   s->call_frame = caller;
-  delete f;
+  if (!kept) delete f;
 }
 
 void sim_run(sim_instance *s) {

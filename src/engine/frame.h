@@ -40,6 +40,7 @@ struct frame {
   // (newest first) or, when `locals_taken`, every record the body kept, in
   // its order; `locals_mixed` when anything else went there.
   uint8_t locals_taken, locals_mixed;
+  uint8_t kept;               // kept with a plain body between its calls
   holding held_inline[FRAME_HELD_INLINE];   // last: a new frame leaves it unset
   POOLED(frame)
 };
@@ -70,6 +71,13 @@ struct body_copy {
   bool reusable;
   bool by_reference;          // the function has a by-reference parameter
   bool slots_fixed;           // every slot names a global or a kept scalar
+  // Slots fixed and every parameter by value: the kept records, when there
+  // are any, are one per declaration, formals first, and a call needs only
+  // to renew them.
+  bool plain;
+  // A plain body's frame while the body is spare, when its last call added
+  // nothing to it: the next call takes both.
+  frame *spare_frame;
 };
 void spare_bodies_free(fdecl *fn);              // with the function
 
@@ -79,8 +87,13 @@ bool depth_enter(op *o);
 void depth_leave();
 act *i_action(act *a);
 action *copy_actions(action *list, frame *f);   // the statement-list copy
+// The frame of a call: a spare body's kept frame, or a new one holding the
+// spare body (or NULL) in `copy` for i_function.
+frame *frame_for(fdecl *fn);
 void i_function(fdecl *fn, expr_item *args, frame *f);
-void frame_end(frame *f);                       // the counterpart of i_function
+// The counterpart of i_function; true when the frame stays with its body,
+// false when the caller frees it.
+bool frame_end(frame *f);
 void locals_start(frame *f);                    // the sentinel
 void locals_add(frame *f, vinst *v);            // after the sentinel
 

@@ -298,6 +298,7 @@ act *i_action(act *a) {
 
 // The executor's order: a control record, then a call, then an expression.
 static uint8_t statement_kind(const action *c) {
+  if (c->body && c->body->routine == if_routine) return ST_IF;
   if (c->body && c->body->routine) return ST_CONTROL;
   if (c->retexpr && !c->call && !c->expr) return ST_RETURN;
   if (c->call || !c->expr) return ST_ANY;
@@ -354,7 +355,7 @@ static vinst *local_new(frame *f, vdecl *d);
 static inline vinst *local_take(vdecl *d, takeback &tb) {
   if (tb.next == tb.end || (*tb.next)->decl != d) return nullptr;
   vinst *v = *tb.next++;
-  vinst_renew(v);
+  vinst_renew(v, d->type);
   return v;
 }
 
@@ -378,27 +379,23 @@ __attribute__((noinline)) static vinst *local_new(frame *f, vdecl *d) {
 
 static const char *name_of(const char *n) { return n ? n : ""; }
 
-static void save_bindings(fdecl *fn, frame *f) {
-  // Inline while they fit; the rest are counted only when there are more.
-  holding *h = f->held_inline;
+// Room for every declaration's holding: a kept frame has it already.
+static holding *holdings(fdecl *fn, frame *f) {
+  if (f->held) return f->held;
   uint32_t n = 0;
-  vdecl *d = fn->vars;
-  for (; d && n < FRAME_HELD_INLINE; d = d->next, n++) {
-    h[n] = {d->binding, d->elem_binding};
+  for (vdecl *d = fn->vars; d; d = d->next) n++;
+  f->held = n <= FRAME_HELD_INLINE ? f->held_inline
+                                   : static_cast<holding *>(xmalloc(n * sizeof(holding)));
+  f->nheld = n;
+  return f->held;
+}
+
+static inline void save_bindings(fdecl *fn, frame *f) {
+  holding *h = holdings(fn, f);
+  for (vdecl *d = fn->vars; d; d = d->next, h++) {
+    *h = {d->binding, d->elem_binding};
     d->elem_binding = nullptr;
   }
-  if (d) {
-    uint32_t all = n;
-    for (vdecl *e = d; e; e = e->next) all++;
-    h = static_cast<holding *>(xmalloc(all * sizeof(holding)));
-    std::memcpy(h, f->held_inline, n * sizeof(holding));
-    for (; d; d = d->next, n++) {
-      h[n] = {d->binding, d->elem_binding};
-      d->elem_binding = nullptr;
-    }
-  }
-  f->held = h;
-  f->nheld = n;
 }
 
 static void held_free(frame *f) {
@@ -462,6 +459,18 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
   return false;
 }
 
+// The actual's value, in the caller's terms, into the formal's record.
+static inline void bind_actual(vdecl *d, vinst *v, op *a) {
+  d->binding = v;
+  if (!a) return;
+  if (d->type == VT_INT) v->value.i = calculate(a);
+  else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
+  else {
+    char *t = t_calc_dup(a);
+    if (t) std::free(v->value.t), v->value.t = t;
+  }
+}
+
 static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takeback &tb) {
   vinst *v = local_take(d, tb);   // a kept record: of a scalar
   if (!v) {
@@ -471,15 +480,7 @@ static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takebac
     }
     v = local_new(f, d);
   }
-  d->binding = v;
-  op *a = actual->expr;
-  if (!a) return true;
-  if (d->type == VT_INT) v->value.i = calculate(a);
-  else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
-  else {
-    char *t = t_calc_dup(a);
-    if (t) std::free(v->value.t), v->value.t = t;
-  }
+  bind_actual(d, v, actual->expr);
   return true;
 }
 
@@ -559,6 +560,7 @@ static void instantiate_body(fdecl *fn, frame *f, body_copy *spare) {
     for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
     c->slots_fixed = true;
     for (auto &g : c->slots) c->slots_fixed &= slot_fixed(fn, g.decl);
+    c->plain = c->slots_fixed && !c->by_reference;
     f->copy = c;
   } else {
     delete c;
@@ -598,10 +600,63 @@ static bool bind_all(fdecl *fn, expr_item *args, frame *f, takeback &tb) {
   return true;
 }
 
-void i_function(fdecl *fn, expr_item *args, frame *f) {
-  // The spare body is taken first, so that its records serve this call; a
-  // call made while the parameters are evaluated takes another one.
-  body_copy *spare = spare_take(fn);
+// A new frame clears everything before the inline holdings.
+static_assert(offsetof(frame, held_inline) + sizeof(frame::held_inline) == sizeof(frame),
+              "the inline holdings are the frame's last member");
+
+// The general paths stay out of line, so that a call on a kept frame is
+// compiled small.
+__attribute__((noinline)) static frame *frame_new(fdecl *fn, body_copy *spare) {
+  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
+  f->owner = as_scope(fn);
+  f->copy = spare;
+  return f;
+}
+
+frame *frame_for(fdecl *fn) {
+  body_copy *c = spare_take(fn);
+  if (c && c->spare_frame) {
+    frame *f = c->spare_frame;
+    c->spare_frame = nullptr;
+    return f;
+  }
+  return frame_new(fn, c);
+}
+
+// A call on a kept frame: its records are renewed and bound, the body's
+// slots hold them already.
+static void bind_kept(fdecl *fn, expr_item *args, frame *f) {
+  body_copy *c = f->copy;
+  // Only a by-reference formal takes an element binding, so a plain
+  // function's declarations have none: the bindings alone are held.
+  holding *h = f->held;
+  for (vdecl *d = fn->vars; d; d = d->next) (h++)->held = d->binding;
+  vinst *const *k = c->kept.data();
+  expr_item *actual = args;
+  for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
+    if (!actual) {
+      report(MSG_ERROR, msg(4258, name_of(fn->name)));
+      // The frame ends as one that made its records itself.
+      f->body = nullptr;
+      f->copy = nullptr;
+      f->kept = 0;
+      return spare_give(fn, c);
+    }
+    vinst *v = *k++;
+    vinst_renew(v, fm->decl->type);
+    bind_actual(fm->decl, v, actual->expr);
+  }
+  for (vdecl *d = fn->vars; d != fn->first_param; d = d->next) {
+    vinst_renew(*k, d->type);
+    d->binding = *k++;
+  }
+}
+
+// The spare body was taken first, so that its records serve this call; a
+// call made while the parameters are evaluated takes another one.
+__attribute__((noinline)) static void i_function_new(fdecl *fn, expr_item *args, frame *f) {
+  body_copy *spare = f->copy;
+  f->copy = nullptr;
   takeback tb{};
   if (spare && spare->locals) {
     f->locals = spare->locals;
@@ -616,6 +671,11 @@ void i_function(fdecl *fn, expr_item *args, frame *f) {
   if (tb.next != tb.end) f->locals_mixed = 1;   // kept records left over
   if (bound) instantiate_body(fn, f, spare);
   else if (spare) spare_give(fn, spare);
+}
+
+void i_function(fdecl *fn, expr_item *args, frame *f) {
+  if (f->kept) bind_kept(fn, args, f);
+  else i_function_new(fn, args, f);
 }
 
 static void free_elem_binding(void *p) {
@@ -646,6 +706,11 @@ void frame_locals_free(frame *f) {
 static void copy_free(body_copy *c) {
   action_list_free(c->body, 0);
   locals_list_free(c->locals);
+  if (frame *f = c->spare_frame) {
+    held_free(f);
+    frame_locals_free(f);
+    delete f;
+  }
   delete c;
 }
 
@@ -664,19 +729,55 @@ static void locals_keep(frame *f) {
   f->locals = nullptr;
 }
 
-void frame_end(frame *f) {
+static void bindings_restore(frame *f) {
+  holding *h = f->held, *end = h + f->nheld;
+  for (vdecl *d = f->owner->vars; d && h < end; d = d->next, h++) {
+    if (d->elem_binding) free_elem_binding(d->elem_binding);
+    d->binding = static_cast<vinst *>(h->held);
+    d->elem_binding = h->held_elem;
+  }
+}
+
+static bool items_made(const frame *f) {
+  return f->frame_windows || f->frame_gobjects || f->frame_inputareas;
+}
+
+static void frame_to_spare(frame *f) {
+  body_copy *c = f->copy;
+  c->spare_frame = f;
+  spare_give(reinterpret_cast<fdecl *>(f->owner), c);
+}
+
+// A call of a plain body that added nothing to its frame keeps the frame
+// with the body: records, holdings and the statements' frame stay set.
+__attribute__((noinline)) static bool frame_end_new(frame *f) {
+  body_copy *c = f->copy;
+  if (f->owner->kind == SCOPE_FUNCTION && c && c->plain && f->locals && !f->locals_mixed &&
+      !items_made(f)) {
+    locals_keep(f);
+    f->locals = c->locals;
+    c->locals = nullptr;
+    f->locals_taken = 1;
+    f->kept = 1;
+    bindings_restore(f);
+    frame_to_spare(f);
+    return true;
+  }
   frame_items_end(f);
   locals_keep(f);
   frame_locals_free(f);
   body_done(f);
-  holding *h = f->held, *end = h + f->nheld;
-  if (f->owner && f->owner->kind == SCOPE_FUNCTION)
-    for (vdecl *d = f->owner->vars; d && h < end; d = d->next, h++) {
-      if (d->elem_binding) free_elem_binding(d->elem_binding);
-      d->binding = static_cast<vinst *>(h->held);
-      d->elem_binding = h->held_elem;
-    }
+  if (f->owner->kind == SCOPE_FUNCTION) bindings_restore(f);
   held_free(f);
+  return false;
+}
+
+bool frame_end(frame *f) {
+  if (!f->kept || f->locals_mixed || items_made(f)) return frame_end_new(f);
+  holding *h = f->held;
+  for (vdecl *d = f->owner->vars; d; d = d->next) d->binding = static_cast<vinst *>((h++)->held);
+  frame_to_spare(f);
+  return true;
 }
 
 // A program released mid-run: nothing is restored; the element bindings the

@@ -126,7 +126,7 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
 }
 
 // The attributes that still read a variable being freed forget it.
-static void watchers_drop(vinst *v) {
+__attribute__((noinline)) void watchers_drop(vinst *v) {
   for (watcher *w = v->dependents; w;) {
     watcher *n = w->next;
     for (dependency *d = w->attr ? w->attr->depends : nullptr; d; d = d->next)
@@ -137,16 +137,10 @@ static void watchers_drop(vinst *v) {
   v->dependents = nullptr;
 }
 
-void vinst_renew(vinst *v) {
-  if (v->dependents) watchers_drop(v);
-  v->all_queued = 0;
-  if (v->decl->type == VT_TEXT) {
-    std::free(v->value.t);
-    v->value.t = xstrdup("");
-    v->text_len = v->text_room = 0;
-  } else {
-    v->value.f = 0.0;   // all eight bytes zero: an integer reads 0 too
-  }
+void vinst_renew_text(vinst *v) {
+  std::free(v->value.t);
+  v->value.t = xstrdup("");
+  v->text_len = v->text_room = 0;
 }
 
 void vinst_free(vinst *v) {

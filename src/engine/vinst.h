@@ -49,9 +49,16 @@ void vinst_free(vinst *v);
 inline bool vinst_renewable(const vdecl *d) {
   return d->type >= VT_INT && d->type <= VT_TEXT && !d->init;
 }
+void watchers_drop(vinst *v);       // the attributes reading it forget it
+void vinst_renew_text(vinst *v);
 // Such a record made what vinst_create makes: no dependents, 0, 0.0 or a
-// fresh empty text.
-void vinst_renew(vinst *v);
+// fresh empty text. `type` is its declaration's.
+inline void vinst_renew(vinst *v, uint8_t type) {
+  if (v->dependents) watchers_drop(v);
+  v->all_queued = 0;
+  if (type == VT_TEXT) vinst_renew_text(v);
+  else v->value.f = 0.0;   // all eight bytes zero: an integer reads 0 too
+}
 
 int64_t vinst_elements(const vinst *v);   // product of the sizes
 size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19

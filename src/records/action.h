@@ -16,8 +16,9 @@ typedef void (*control_fn)(action *control);
 // A statement uses one of body (its control record), call, expr, retexpr,
 // window, gobject, inputarea; one with none of them does nothing.
 // action.kind: what the executor does with an instantiated statement;
-// ST_ANY (a statement made elsewhere) has it looked up from the fields.
-enum : uint8_t { ST_ANY = 0, ST_CONTROL, ST_INT_EXPR, ST_FLOAT_EXPR, ST_RETURN };
+// ST_ANY (a statement made elsewhere) has it looked up from the fields;
+// ST_IF is the ST_CONTROL of an if, run in the statement loop.
+enum : uint8_t { ST_ANY = 0, ST_CONTROL, ST_INT_EXPR, ST_FLOAT_EXPR, ST_RETURN, ST_IF };
 
 struct action {
   action *prev, *next;
