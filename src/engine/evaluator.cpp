@@ -61,15 +61,6 @@ static void missing_routine(op *o) {
 static int32_t int_operator(op *o);
 static double float_operator(op *o);
 
-int32_t user_call_int(op *o) {
-  fdecl *fn = static_cast<fdecl *>(call_of(o)->target);
-  call_function(fn, call_of(o)->args);
-  int32_t v = o->flag == F_INT_USERCALL ? fn->retval.i : f2i(fn->retval.f);
-  fn->retval.f = 0;
-  fn->retval.i = 0;
-  return v;
-}
-
 static inline int32_t int_operand(op *o, int fallback_msg, int32_t fallback, bool &bad) {
   if (o) {
     if (o->flag == F_INT_VAR) return var_of(o)->value.i;

@@ -234,7 +234,9 @@ static inline bool too_deep(fdecl *fn) {
   return here <= stack_floor && recursion_too_deep(fn);
 }
 
-void call_function(fdecl *fn, expr_item *args) {
+// The call itself, written once for call_function and, inlined, for the
+// user call in an integer expression: one machine frame less per call.
+__attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
   frame *f = frame_for(fn);
@@ -254,6 +256,17 @@ void call_function(fdecl *fn, expr_item *args) {
   s->frame_top = f->up;
   s->call_frame = caller;
   if (!kept) delete f;
+}
+
+void call_function(fdecl *fn, expr_item *args) { run_call(fn, args); }
+
+int32_t user_call_int(op *o) {
+  act *c = static_cast<act *>(o->left.p);
+  fdecl *fn = static_cast<fdecl *>(c->target);
+  run_call(fn, c->args);
+  int32_t v = o->flag == F_INT_USERCALL ? fn->retval.i : f2i(fn->retval.f);
+  fn->retval.f = 0;
+  return v;
 }
 
 void sim_run(sim_instance *s) {
