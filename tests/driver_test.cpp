@@ -167,4 +167,29 @@ TEST(Player, TerminationSignalEndsThroughTheCleanup) {
   EXPECT_EQ(WEXITSTATUS(st), 15);
 }
 
+// Element uses indexed by a variable (the common case, read in place):
+// in range they read and store, out of range they read 1, store nothing
+// and stop the run with the array's message.
+TEST(Player, ElementsIndexedByAVariable) {
+  struct { const char *body, *globals, *err; } cases[] = {
+      {"i = 2; r = a[i]; a[i] = 7; f[i] = 1.5; g = f[i];",
+       "a = {1, 2, 7}\nf = {0, 0, 1.5}\ni = 2\nr = 3\ng = 1.5\n", ""},
+      {"i = 3; r = a[i];", "a = {1, 2, 3}\nf = {0, 0, 0}\ni = 3\nr = 1\ng = 0\n",
+       "Parameter error: Line 4: Array index out of bounds: a[3] does not exist.\n"},
+      {"i = -1; a[i] = 9;", "a = {1, 2, 3}\nf = {0, 0, 0}\ni = -1\nr = 0\ng = 0\n",
+       "Parameter error: Line 4: Array index out of bounds: a[-1] does not exist.\n"},
+      {"i = 5; g = f[i];", "a = {1, 2, 3}\nf = {0, 0, 0}\ni = 5\nr = 0\ng = 1\n",
+       "Parameter error: Line 4: Array index out of bounds: f[5] does not exist.\n"},
+      {"i = 3; f[i] = 2.5;", "a = {1, 2, 3}\nf = {0, 0, 0}\ni = 3\nr = 0\ng = 0\n",
+       "Parameter error: Line 4: Array index out of bounds: f[3] does not exist.\n"},
+  };
+  for (auto &c : cases) {
+    temp_file f(std::string("int a[3] = {1, 2, 3};\nfloat f[3];\nint i, r; float g;\nmain() { ") +
+                c.body + " }\n");
+    run_result r = run_player({"--headless", "--print-globals", f.path}, "/tmp");
+    EXPECT_EQ(r.out, c.globals) << c.body;
+    EXPECT_EQ(r.err, c.err) << c.body;
+  }
+}
+
 }  // namespace

@@ -186,13 +186,28 @@ double int_lit_f(op *o) { return o->left.i; }
 double float_var(op *o) { return var_of(o)->value.f; }
 double float_lit(op *o) { return o->left.f; }
 
+// How the element use reads its index: XVar, a single index that is an
+// integer variable of a one-dimensional array (known when the routine is
+// chosen), or XAny, whatever the use is (element() unless one-dimensional).
+struct XVar {
+  static constexpr bool known = true;
+};
+struct XAny {
+  static constexpr bool known = false;
+};
+
 // Elements of one-dimensional arrays, addressed as element() does.
-template <class T> T *slot1(op *a) {
+template <class T, class X> T *slot1(op *a) {
   array_ref *ar = static_cast<array_ref *>(a->left.p);
   vinst *v = static_cast<vinst *>(ar->target);
   expr_item *ix = ar->indexes;
-  if (v->decl->ndims != 1 || !ix) return static_cast<T *>(element(a));
-  int32_t i = calculate(ix->expr);
+  int32_t i;
+  if constexpr (X::known) {
+    i = IVar::i(ix->expr);
+  } else {
+    if (v->decl->ndims != 1 || !ix) return static_cast<T *>(element(a));
+    i = calculate(ix->expr);
+  }
   if (i < 0 || i >= v->dimtab[0]) {
     index_fault(v, ix, i);
     return nullptr;
@@ -204,32 +219,37 @@ inline vinst *array_of(op *a) {
   return static_cast<vinst *>(static_cast<array_ref *>(a->left.p)->target);
 }
 
-int32_t int_elem(op *o) {
-  int32_t *e = slot1<int32_t>(o);
+inline bool var_index(op *a) {
+  array_ref *ar = static_cast<array_ref *>(a->left.p);
+  return array_of(a)->decl->ndims == 1 && ar->indexes && IVar::fits(ar->indexes->expr);
+}
+
+template <class X> int32_t int_elem(op *o) {
+  int32_t *e = slot1<int32_t, X>(o);
   return e ? *e : 1;
 }
-double int_elem_f(op *o) {
-  int32_t *e = slot1<int32_t>(o);
+template <class X> double int_elem_f(op *o) {
+  int32_t *e = slot1<int32_t, X>(o);
   return e ? *e : 1.0;
 }
-double float_elem(op *o) {
-  double *e = slot1<double>(o);
+template <class X> double float_elem(op *o) {
+  double *e = slot1<double, X>(o);
   return e ? *e : 1.0;
 }
 
-template <class R> int32_t set_int_elem(op *o) {
+template <class R, class X> int32_t set_int_elem(op *o) {
   int32_t v = R::i(o->right);
   op *t = o->left.o;
-  if (int32_t *e = slot1<int32_t>(t)) *e = v;
+  if (int32_t *e = slot1<int32_t, X>(t)) *e = v;
   vinst *a = array_of(t);
   if (__builtin_expect(a->dependents != nullptr, 0)) return changed_i(a, v);
   return v;
 }
 
-template <class R> double set_float_elem(op *o) {
+template <class R, class X> double set_float_elem(op *o) {
   double v = R::f(o->right);
   op *t = o->left.o;
-  if (double *e = slot1<double>(t)) *e = v;
+  if (double *e = slot1<double, X>(t)) *e = v;
   vinst *a = array_of(t);
   if (__builtin_expect(a->dependents != nullptr, 0)) return changed_f(a, v);
   return v;
@@ -302,14 +322,24 @@ template <class... F> op_run_i fuse_any(op_run_i right) {
   return r;
 }
 
+template <class X> op_run_i pick_set_elem_i(op *r) {
+  if (IVar::fits(r)) return set_int_elem<IVar, X>;
+  if (ILit::fits(r)) return set_int_elem<ILit, X>;
+  if (Node::fits(r)) return set_int_elem<Node, X>;
+  return nullptr;
+}
+
+template <class X> op_run_f pick_set_elem_f(op *r) {
+  if (FVar::fits(r)) return set_float_elem<FVar, X>;
+  if (FLit::fits(r)) return set_float_elem<FLit, X>;
+  if (Node::fits(r)) return set_float_elem<Node, X>;
+  return nullptr;
+}
+
 op_run_i pick_set_int(op *o) {
   op *t = o->left.o, *r = o->right;
-  if (t && r && element_fits(t, F_INT_ARRAY)) {
-    if (IVar::fits(r)) return set_int_elem<IVar>;
-    if (ILit::fits(r)) return set_int_elem<ILit>;
-    if (Node::fits(r)) return set_int_elem<Node>;
-    return nullptr;
-  }
+  if (t && r && element_fits(t, F_INT_ARRAY))
+    return var_index(t) ? pick_set_elem_i<XVar>(r) : pick_set_elem_i<XAny>(r);
   if (!t || !r || t->flag != F_INT_VAR || !t->left.p) return nullptr;
   if (IVar::fits(r)) return set_int_var<IVar>;
   if (ILit::fits(r)) return set_int_var<ILit>;
@@ -322,12 +352,8 @@ op_run_i pick_set_int(op *o) {
 
 op_run_f pick_set_float(op *o) {
   op *t = o->left.o, *r = o->right;
-  if (t && r && element_fits(t, F_FLOAT_ARRAY)) {
-    if (FVar::fits(r)) return set_float_elem<FVar>;
-    if (FLit::fits(r)) return set_float_elem<FLit>;
-    if (Node::fits(r)) return set_float_elem<Node>;
-    return nullptr;
-  }
+  if (t && r && element_fits(t, F_FLOAT_ARRAY))
+    return var_index(t) ? pick_set_elem_f<XVar>(r) : pick_set_elem_f<XAny>(r);
   if (!t || !r || t->flag != F_FLOAT_VAR || !t->left.p) return nullptr;
   if (FVar::fits(r)) return set_float_var<FVar>;
   if (FLit::fits(r)) return set_float_var<FLit>;
@@ -396,10 +422,14 @@ void op_specialize(op *o) {
     if (o->left.p) o->rf = float_var, o->ri = as_int;
     return;
   case F_INT_ARRAY:
-    if (element_fits(o, F_INT_ARRAY)) o->ri = int_elem, o->rf = int_elem_f;
+    if (!element_fits(o, F_INT_ARRAY)) return;
+    if (var_index(o)) o->ri = int_elem<XVar>, o->rf = int_elem_f<XVar>;
+    else o->ri = int_elem<XAny>, o->rf = int_elem_f<XAny>;
     return;
   case F_FLOAT_ARRAY:
-    if (element_fits(o, F_FLOAT_ARRAY)) o->rf = float_elem, o->ri = as_int;
+    if (!element_fits(o, F_FLOAT_ARRAY)) return;
+    o->rf = var_index(o) ? float_elem<XVar> : float_elem<XAny>;
+    o->ri = as_int;
     return;
   case F_INT_USERCALL:
     if (o->left.p) o->ri = user_call_int, o->rf = as_float;
