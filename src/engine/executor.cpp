@@ -151,7 +151,10 @@ void simulate(action *a) {
       op *o = c->cond;
       bool yes = o && o->vtype == VT_INT && o->ri ? o->ri(o) != 0 : eval_condition(o);
       if (run_state & RS_STOP_MASK) return;
-      if (action *branch = yes ? c->body : c->next) simulate(branch);
+      action *branch = yes ? c->body : c->next;
+      // A guard's lone return is the function's return: no loop under it.
+      if (branch && branch->kind == ST_RETURN && !branch->next) return perform_return(branch);
+      if (branch) simulate(branch);
     } else if (k == ST_CONTROL) a->body->routine(a->body);
     else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
