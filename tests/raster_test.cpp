@@ -385,7 +385,7 @@ TEST_F(Wdraw, DefaultsOfTheFiveContexts) {
     EXPECT_EQ(g->line_style, PS_SOLID);
     EXPECT_EQ(g->font_offset, 10);
     EXPECT_EQ(g->fg_index, 255);
-    EXPECT_EQ(g->clip_region, nullptr);
+    EXPECT_FALSE(g->has_region);
     EXPECT_EQ(g->clip_mask, nullptr);
   }
   gc_set_foreground(draw_gc, 0x0000ff);   // 0x00BBGGRR: red
@@ -400,7 +400,7 @@ TEST_F(Wdraw, DefaultsOfTheFiveContexts) {
   EXPECT_EQ(draw_gc->line_style, PS_SOLID);
   gc_set_clip_rectangle(draw_gc, 1, 2, 0, 5);
   gc_copy(draw_gc, restore_gc);
-  EXPECT_EQ(restore_gc->clip_region, nullptr);   // a zero width makes no region
+  EXPECT_FALSE(restore_gc->has_region);   // a zero width makes no region
   EXPECT_EQ(restore_gc->fg_index, 249);
 }
 

@@ -197,10 +197,12 @@ static level_node *node_above(const gobject *o) {
   return n ? n->next : nullptr;
 }
 
-static void static_cover(level_node *N, int x, int y, int w, int h) {
-  if (!N || !N->mask) return;
+// False when there is no static level above to cover the object.
+static bool static_cover(level_node *N, int x, int y, int w, int h) {
+  if (!N || !N->mask) return false;
   gc_set_function(mask_gc, int(DST_AND_NOT_SRC));
   copy_area(scratch_mask, N->mask, mask_gc, x, y, w, h, 0, 0);
+  return true;
 }
 
 static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
@@ -292,18 +294,19 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
 }
 
 // The clip mask of an object in the scratch mask's w x h corner: its
-// texture's pattern, or all open.
-static void texture_mask(const gobject *o, int w, int h) {
+// texture's pattern, or all open (then true).
+static bool texture_mask(const gobject *o, int w, int h) {
   gc_copy(mask_template_gc, mask_gc);
   int t = o->texture ? o->texture->value.i : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
     gc_set_fill_style(mask_gc, FILL_STIPPLED);
     gc_set_stipple(mask_gc, texture_for(t));
     tile_mask(scratch_mask, texture_for(t), w, h);
-  } else {
-    gc_set_fill_style(mask_gc, FILL_SOLID);
-    r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+    return false;
   }
+  gc_set_fill_style(mask_gc, FILL_SOLID);
+  r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  return true;
 }
 
 enum { ANGLE_UNITS = 64 };   // the drawing layer's angles: 1/64 degree
@@ -338,7 +341,8 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   }
   if (!scratch_mask || !o->points) return;
   int n = std::max(o->npoints, 1);
-  std::vector<int> P(2 * size_t(n) + 2);
+  static std::vector<int> P;   // one object at a time
+  P.resize(2 * size_t(n) + 2);
   for (int i = 0; i < n; i++) {
     P[2 * i] = clamp32(int64_t(o->points->applied.points[2 * i]) + dx);
     P[2 * i + 1] = clamp32(int64_t(o->points->applied.points[2 * i + 1]) + dy);
@@ -349,16 +353,16 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   if (o->kind != char(KIND_IMAGE))
     gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
-  texture_mask(o, w, h);
+  bool open = texture_mask(o, w, h);
   int s64 = 0, e64 = 0;
   if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
   if (o->kind == char(KIND_IMAGE)) {
     draw_image(s, o, target, L, x, y, w, h, P.data());
     return;
   }
-  static_cover(node_above(o), x, y, w, h);
+  if (static_cover(node_above(o), x, y, w, h)) open = false;
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
-  gc_set_clip_mask(draw_gc, scratch_mask);
+  gc_set_clip_mask(draw_gc, scratch_mask, open);
   pixmap *cover = L ? coverage_make(s, L) : nullptr;
   if (L) {
     gc_set_function(mask_gc, int(SRCPAINT));

@@ -23,24 +23,13 @@ static int sat(int64_t v) {
   return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-static void make_pens(gc *g) {
-  uint8_t fg = palette_nearest_colorref(g->foreground);
-  g->pen = raster_pen{g->line_style, g->line_width, fg};
-  g->mask_pen = raster_pen{g->line_style, g->line_width, 255};
-  g->fg_brush = raster_brush{false, fg};
-  g->bg_brush = raster_brush{false, palette_nearest_colorref(g->background)};
-  g->mask_brush = raster_brush{false, 255};
-}
+// The pen a primitive draws with (its index is set when drawing).
+static void make_pen(gc *g) { g->mask_pen = raster_pen{g->line_style, g->line_width, 255}; }
 
 static void set_region(gc *g, bool make) {
-  delete g->clip_region;
-  g->clip_region = nullptr;
-  if (!make) return;
-  g->clip_region = alloc_zeroed<rect_region>();
-  g->clip_region->x0 = g->clip_x;
-  g->clip_region->y0 = g->clip_y;
-  g->clip_region->x1 = sat(int64_t(g->clip_x) + g->clip_width);
-  g->clip_region->y1 = sat(int64_t(g->clip_y) + g->clip_height);
+  g->has_region = make;
+  g->clip_region = rect_region{g->clip_x, g->clip_y, sat(int64_t(g->clip_x) + g->clip_width),
+                               sat(int64_t(g->clip_y) + g->clip_height)};
 }
 
 gc *gc_create(bool mask) {
@@ -52,31 +41,22 @@ gc *gc_create(bool mask) {
   g->line_style = PS_SOLID;
   g->font_offset = 10;
   g->fg_index = 255;
-  make_pens(g);
+  make_pen(g);
   return g;
 }
 
-void gc_free(gc *g) {
-  if (!g) return;
-  set_region(g, false);
-  delete g;
-}
+void gc_free(gc *g) { delete g; }
 
 void gc_copy(const gc *source, gc *target) {
-  rect_region *old = target->clip_region;
   *target = *source;
-  target->clip_region = old;
   set_region(target, target->clip_width != 0 && target->clip_height != 0);
-  make_pens(target);
+  make_pen(target);
 }
 
 void gc_set_function(gc *g, int code) { g->function = code; }
 
 void gc_set_foreground(gc *g, uint32_t colour) {
-  if (colour != g->foreground) {
-    g->foreground = colour;
-    make_pens(g);
-  }
+  g->foreground = colour;
   // Kept in step even when the colour is unchanged: a fresh gc's index 255
   // does not belong to its foreground.
   g->fg_index = palette_nearest_colorref(colour);
@@ -94,7 +74,10 @@ void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h) {
   set_region(g, true);
 }
 
-void gc_set_clip_mask(gc *g, pixmap *mask) { g->clip_mask = mask; }
+void gc_set_clip_mask(gc *g, pixmap *mask, bool open) {
+  g->clip_mask = mask;
+  g->mask_open = open;
+}
 
 void gc_set_dashes(gc *g, int offset, const int *list, int count) {
   int style = PS_SOLID;
@@ -104,7 +87,7 @@ void gc_set_dashes(gc *g, int offset, const int *list, int count) {
     else if (list[0] == 3) style = PS_DASHDOT;
   }
   g->line_style = style;
-  make_pens(g);
+  make_pen(g);
 }
 
 void gc_set_line_attributes(gc *g, int width, int style, int cap, int join) {
@@ -112,7 +95,7 @@ void gc_set_line_attributes(gc *g, int width, int style, int cap, int join) {
   if (style == LINE_SOLID) g->line_style = PS_SOLID;
   g->cap_style = cap;
   g->join_style = join;
-  make_pens(g);
+  make_pen(g);
 }
 
 void gc_set_font(gc *g, font_face *f, int ascent) {
@@ -120,34 +103,55 @@ void gc_set_font(gc *g, font_face *f, int ascent) {
   g->font_offset = ascent;
 }
 
-// Prepares the context a primitive draws on: the shape_bitmap's, or the
-// plain target's, with the mask pen, the index-255 brush for filled shapes,
-// and the gc's clip region.
+// Whether a shape for `target` can skip the shape_bitmap: one colour through
+// a mask known to be open puts exactly the shape's pixels.
+static bool straight(const pixmap *target, const gc *g) {
+  return g->mask_open && g->clip_mask && !g->tile && target != shape_bitmap && target != g->clip_mask;
+}
+
+// Exactly the area composite_shape visits (and, on the shape_bitmap, clears):
+// the clip rectangle on the target, and for a straight shape also on the
+// shape_bitmap and under the mask.
+static clip_rect shape_clip(const pixmap *target, const gc *g, bool direct) {
+  clip_rect r = clip_rect::of(g->clip_x, g->clip_y, g->clip_width, g->clip_height)
+                    .intersect(clip_rect::sized(target->width, target->height));
+  if (direct)
+    r = r.intersect(clip_rect::sized(shape_bitmap->width, shape_bitmap->height))
+            .intersect(clip_rect::of(g->clip_x, g->clip_y, g->clip_mask->width, g->clip_mask->height));
+  return r.empty() ? clip_rect{0, 0, 0, 0} : r;
+}
+
+// Prepares the context a primitive draws on: the shape_bitmap's in index
+// 255, the target's own in the foreground for a straight shape, or the plain
+// target's in index 255; with the pen, the brush for filled shapes, and the
+// clip.
 static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
-  pixmap *p = plain ? target : shape_bitmap;
-  if (!p || !target) return nullptr;
+  if (!target || (!plain && !shape_bitmap)) return nullptr;
+  bool direct = !plain && straight(target, g);
+  pixmap *p = plain || direct ? target : shape_bitmap;
+  uint8_t index = direct ? g->fg_index : 255;
   raster_dc *dc = p->dc;
   dc->pen = g->mask_pen;
-  dc->brush = fill ? g->mask_brush : raster_brush{true, 0};
-  dc->text_index = 255;
+  dc->pen.index = index;
+  dc->brush = fill ? raster_brush{false, index} : raster_brush{true, 0};
+  dc->text_index = index;
   if (!plain) {
-    // Exactly the area composite_shape visits and clears, so that the
-    // shape_bitmap is all zeros again afterwards whatever the target's size.
-    clip_rect r = clip_rect::of(g->clip_x, g->clip_y, g->clip_width, g->clip_height)
-                      .intersect(clip_rect::sized(target->width, target->height));
+    clip_rect r = shape_clip(target, g, direct);
     dc_set_clip(dc, int(r.left), int(r.top), int(r.right), int(r.bottom));
-  } else if (g->clip_region) {
-    dc_set_clip(dc, g->clip_region->x0, g->clip_region->y0, g->clip_region->x1, g->clip_region->y1);
+  } else if (g->has_region) {
+    const rect_region &r = g->clip_region;
+    dc_set_clip(dc, r.x0, r.y0, r.x1, r.y1);
   } else {
     dc_clear_clip(dc);
   }
   return dc;
 }
 
-static void end(pixmap *target, gc *g, raster_dc *dc, bool plain) {
+static void end(pixmap *target, gc *g, raster_dc *dc) {
   dc->pen = raster_pen{PS_NULL, 1, 0};
   dc->brush = raster_brush{true, 0};
-  if (!plain) composite_shape(target, g, g->clip_x, g->clip_y, g->clip_width, g->clip_height);
+  dc->text_index = 255;
+  if (dc->target != target) composite_shape(target, g, g->clip_x, g->clip_y, g->clip_width, g->clip_height);
 }
 
 // The point in direction `angle` (1/64 degree) from the box centre, 1000
@@ -177,7 +181,7 @@ static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int
   int r = sat(int64_t(x) + w), b = sat(int64_t(y) + h);
   if (pie) r_pie(dc, x, y, r, b, x1, y1, x2, y2);
   else r_arc(dc, x, y, r, b, x1, y1, x2, y2);
-  end(t, g, dc, plain);
+  end(t, g, dc);
 }
 
 void draw_arc(pixmap *t, gc *g, int x, int y, int w, int h, int a1, int a2, bool plain) {
@@ -192,7 +196,7 @@ static void rect_like(pixmap *t, gc *g, bool fill, int x, int y, int w, int h, b
   raster_dc *dc = begin(t, g, fill, plain);
   if (!dc) return;
   r_rectangle(dc, x, y, sat(int64_t(x) + w), sat(int64_t(y) + h));
-  end(t, g, dc, plain);
+  end(t, g, dc);
 }
 
 void draw_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
@@ -206,8 +210,8 @@ void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
 
 void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   if (!t) return;
-  if (const rect_region *r = g->clip_region)
-    if (!clip_rect{r->x0, r->y0, r->x1, r->y1}.contains(x, y)) return;
+  if (const rect_region &r = g->clip_region; g->has_region)
+    if (!clip_rect{r.x0, r.y0, r.x1, r.y1}.contains(x, y)) return;
   if (!clip_rect::sized(t->width, t->height).contains(x, y)) return;
   if (plain) {
     *pixmap_at(t, x, y) = 255;
@@ -228,14 +232,14 @@ void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
   if (!dc) return;
   r_move_to(dc, xy[0], xy[1]);
   for (int i = 1; i < npoints; i++) r_line_to(dc, xy[2 * i], xy[2 * i + 1]);
-  end(t, g, dc, plain);
+  end(t, g, dc);
 }
 
 void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
   raster_dc *dc = begin(t, g, true, plain);
   if (!dc) return;
   r_polygon(dc, xy, npoints);
-  end(t, g, dc, plain);
+  end(t, g, dc);
 }
 
 void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain) {
@@ -244,7 +248,7 @@ void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, boo
   dc->font = g->font_handle;
   r_text_out(dc, x, sat(int64_t(y) - g->font_offset), text, length);
   dc->font = nullptr;
-  end(t, g, dc, plain);
+  end(t, g, dc);
 }
 
 static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,

@@ -26,11 +26,12 @@ struct gc {
   pixmap *stipple;
   int font_offset;                   // from the text position to the glyph tops
   int clip_x, clip_y, clip_width, clip_height;
-  rect_region *clip_region;
+  bool has_region;                   // clip_region set by gc_set_clip_rectangle
+  rect_region clip_region;
   pixmap *clip_mask;                 // 0 blocks, 255 lets through
+  bool mask_open;                    // the clip mask lets the whole clip rectangle through
   font_face *font_handle;
-  raster_pen pen, mask_pen;
-  raster_brush fg_brush, bg_brush, mask_brush;
+  raster_pen mask_pen;               // the line style and width
   uint8_t fg_index;
 };
 
@@ -51,7 +52,10 @@ void gc_set_fill_style(gc *g, int style);
 void gc_set_stipple(gc *g, pixmap *p);
 void gc_set_tile(gc *g, pixmap *p);
 void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h);
-void gc_set_clip_mask(gc *g, pixmap *mask);
+// `open` promises that the mask is 255 over the whole clip rectangle: then a
+// plain-coloured shape is drawn straight into its target, with the same
+// pixels as composited.
+void gc_set_clip_mask(gc *g, pixmap *mask, bool open = false);
 void gc_set_dashes(gc *g, int offset, const int *list, int count);
 void gc_set_line_attributes(gc *g, int width, int style, int cap, int join);
 void gc_set_font(gc *g, font_face *f, int ascent);
