@@ -156,9 +156,18 @@ void stroke_skip(stroke *s, uint64_t n) {
 }
 
 static int64_t floor_div(__int128 a, int64_t b) {  // b > 0
+  if (a == int64_t(a)) {   // the common case, without a 128-bit division
+    int64_t n = int64_t(a), q = n / b;
+    return n % b < 0 ? q - 1 : q;
+  }
   __int128 q = a / b;
   if ((a % b) < 0) q--;
   return int64_t(q);
+}
+
+static void sort_small(int64_t *v, size_t n) {
+  for (size_t i = 1; i < n; i++)
+    for (size_t j = i; j > 0 && v[j - 1] > v[j]; j--) std::swap(v[j - 1], v[j]);
 }
 
 // The line steps along its major axis; the minor coordinate is the exact one
@@ -269,7 +278,7 @@ void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
       __int128 num = __int128(y - ay_) * (bx_ - ax_);
       cross[n++] = ax_ - floor_div(-num, by_ - ay_);
     }
-    std::sort(cross, cross + n);
+    sort_small(cross, size_t(n));
     uint8_t *row = pixmap_row(s->dc->target, int(y));
     for (int k = 0; k + 1 < n; k += 2) span(s, row, cross[k], cross[k + 1] - 1);
   }
@@ -334,15 +343,50 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
   stroke_line(&s, R, B, R, t);
 }
 
+namespace {
+
+// A polygon edge of fill_even_odd, top to bottom, crossing row y at
+// x = ax + ceil((y - ay) (bx - ax) / (by - ay)): kept as the crossing and
+// the remainder, stepped a row at a time without a division.
+struct edge {
+  int64_t ax, ay, bx, by;
+  int64_t x, rem;       // rem = (x - ax) (by - ay) - (y - ay) (bx - ax), in [0, by - ay)
+  int64_t step, carry;  // bx - ax = step (by - ay) + carry, 0 <= carry < by - ay
+};
+
+void edge_start(edge &e, int64_t y) {
+  int64_t dx = e.bx - e.ax, dy = e.by - e.ay;
+  __int128 num = __int128(y - e.ay) * dx;
+  int64_t q = -floor_div(-num, dy);
+  e.x = e.ax + q;
+  e.rem = int64_t(__int128(q) * dy - num);
+  e.step = floor_div(dx, dy);
+  e.carry = dx - e.step * dy;
+}
+
+void edge_next(edge &e) {
+  e.x += e.step;
+  e.rem -= e.carry;
+  if (e.rem < 0) {
+    e.rem += e.by - e.ay;
+    e.x++;
+  }
+}
+
+// Crossings of a row: few but for odd polygons.
+void sort_crossings(std::vector<int64_t> &c) {
+  if (c.size() > 16) std::sort(c.begin(), c.end());
+  else sort_small(c.data(), c.size());
+}
+
+}  // namespace
+
 // Even-odd fill: pixel (x, y) is set when the integer point is inside. Edges
 // enter a short active list at their top row and leave it at their bottom,
 // so a ring of many tiny edges costs little per row.
 void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
   int x0, y0, x1, y1;
   if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
-  struct edge {
-    int64_t ax, ay, bx, by;
-  };
   static thread_local std::vector<edge> edges;
   static thread_local std::vector<size_t> active;
   static thread_local std::vector<int64_t> cross;
@@ -356,28 +400,33 @@ void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
       std::swap(ay, by);
     }
     if (by <= y0 || ay >= y1) continue;
-    edges.push_back({ax, ay, bx, by});
+    edges.push_back({ax, ay, bx, by, 0, 0, 0, 0});
   }
   std::sort(edges.begin(), edges.end(), [](const edge &a, const edge &b) { return a.ay < b.ay; });
   active.clear();
   size_t next = 0;
   int64_t y = edges.empty() ? y1 : std::max<int64_t>(edges[0].ay, y0);
   for (; y < y1 && (next < edges.size() || !active.empty()); y++) {
-    while (next < edges.size() && edges[next].ay <= y) active.push_back(next++);
+    while (next < edges.size() && edges[next].ay <= y) {
+      edge_start(edges[next], y);
+      active.push_back(next++);
+    }
     cross.clear();
     size_t keep = 0;
     for (size_t k : active) {
-      const edge &e = edges[k];
+      edge &e = edges[k];
       if (e.by <= y) continue;
       active[keep++] = k;
-      __int128 num = __int128(y - e.ay) * (e.bx - e.ax);
-      cross.push_back(e.ax - floor_div(-num, e.by - e.ay));  // ax + ceil(num / den)
+      cross.push_back(e.x);
+      edge_next(e);
     }
     active.resize(keep);
-    if (cross.size() == 2 && cross[0] > cross[1]) std::swap(cross[0], cross[1]);
-    else if (cross.size() > 2) std::sort(cross.begin(), cross.end());
-    for (size_t k = 0; k + 1 < cross.size(); k += 2)
-      fill_span(dc, int(y), cross[k], cross[k + 1] - 1, index);
+    sort_crossings(cross);
+    uint8_t *row = pixmap_row(dc->target, int(y));
+    for (size_t k = 0; k + 1 < cross.size(); k += 2) {
+      int64_t a = std::max<int64_t>(cross[k], x0), b = std::min<int64_t>(cross[k + 1] - 1, x1 - 1);
+      if (a <= b) std::memset(row + a, index, size_t(b - a + 1));
+    }
     if (active.empty() && next < edges.size()) y = std::max<int64_t>(y, edges[next].ay - 1);
   }
 }
