@@ -69,6 +69,7 @@ bool stroke_begin(stroke *s, raster_dc *dc) {
   s->index = dc->pen.index;
   s->wide = w > 1;
   s->style = s->wide ? PS_SOLID : dc->pen.style;
+  s->plain = !s->wide && s->style == PS_SOLID;
   s->up = w / 2;
   s->rows = w;
   if (s->wide) {
@@ -111,7 +112,7 @@ static void span(stroke *s, uint8_t *row, int64_t a, int64_t b) {
   if (a <= b) std::memset(row + a, s->index, size_t(b - a + 1));
 }
 
-void stroke_put(stroke *s, int x, int y) {
+void stroke_put_styled(stroke *s, int x, int y) {
   if (!s->wide) {
     if (!pattern_on(s->style, s->phase++)) return;
     if (x >= s->ex0 && x < s->ex1 && y >= s->ey0 && y < s->ey1)

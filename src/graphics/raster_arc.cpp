@@ -336,12 +336,15 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   size_t i0 = first_past(ring, w, h, int64_t(xs) - cx, int64_t(ys) - cy, false);
   size_t count = arc_count(ring, w, h, i0, int64_t(ys) - cy, int64_t(xe) - cx, int64_t(ye) - cy);
   if (count == 0) return;
-  auto at = [&](size_t k) -> const vertex & { return ring[(i0 + k) % n]; };
+  // The arc's vertices in order: the ring from i0, once round and on.
+  static thread_local std::vector<vertex> arc;
+  arc.clear();
+  for (size_t k = 0, j = i0; k < count; k++, j = j + 1 == n ? 0 : j + 1) arc.push_back(ring[j]);
   if (pie && !dc->brush.null) {
     poly.clear();
-    for (size_t k = 0; k < count; k++) {
-      poly.push_back(l + at(k).x);
-      poly.push_back(t + at(k).y);
+    for (const vertex &v : arc) {
+      poly.push_back(l + v.x);
+      poly.push_back(t + v.y);
     }
     poly.push_back(int(cx));
     poly.push_back(int(cy));
@@ -353,12 +356,12 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   // round footprint and a diagonal step the body between two of them. A step
   // that stays on its pixel puts nothing one pixel wide, a footprint wide.
   for (size_t k = 0; k + 1 < count; k++) {
-    const vertex &p = at(k), &u = at(k + 1);
+    const vertex &p = arc[k], &u = arc[k + 1];
     if (!s.wide && p.x == u.x && p.y == u.y) continue;
     stroke_put(&s, l + p.x, t + p.y);
     if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
   }
-  const vertex &z = at(count - 1), &a0 = at(0);
+  const vertex &z = arc[count - 1], &a0 = arc[0];
   if (s.wide && count > 1) stroke_put(&s, l + z.x, t + z.y);
   if (!pie) return;
   stroke_line(&s, l + z.x, t + z.y, cx, cy);

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/pixmap.h"
 #include "graphics/raster.h"
 
 struct stroke {
   raster_dc *dc;
   int style;
   bool wide;
+  bool plain;                     // one pixel wide and solid
   uint8_t index;
   int up, rows;                   // footprint rows run from -up to rows - up - 1
   const int *lo, *hi;             // footprint columns of each row (one cached
@@ -25,7 +27,15 @@ struct stroke {
 
 // False when nothing can be drawn (null pen or empty clip).
 bool stroke_begin(stroke *s, raster_dc *dc);
-void stroke_put(stroke *s, int x, int y);
+// Puts one path pixel: a plain pen's here, the others' out of line.
+void stroke_put_styled(stroke *s, int x, int y);
+inline void stroke_put(stroke *s, int x, int y) {
+  if (!s->plain) {
+    stroke_put_styled(s, x, y);
+    return;
+  }
+  if (x >= s->ex0 && x < s->ex1 && y >= s->ey0 && y < s->ey1) *pixmap_at(s->dc->target, x, y) = s->index;
+}
 void stroke_skip(stroke *s, uint64_t n);
 // A line with the pen: one pixel wide it leaves out the end point; wide it
 // is the body of wide_body with a round cap at each end.
