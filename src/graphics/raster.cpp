@@ -207,19 +207,23 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
   __int128 num = __int128(2) * d * i_lo + (n > 0 ? n - 1 : 0);
   int64_t q = floor_div(num, den);
   int64_t r = int64_t(num - __int128(q) * den);
-  for (int64_t i = i_lo; i < i_hi; i++) {
-    int64_t m = m0 + sm * i, minor = q0 + q;
-    if (xmajor) stroke_put(s, int(m), int(minor));
-    else stroke_put(s, int(minor), int(m));
-    r += 2 * d;
-    if (r >= den) {
-      r -= den;
-      q++;
-    } else if (r < 0) {
-      r += den;
-      q--;
+  auto walk = [&](auto put) {
+    for (int64_t i = i_lo; i < i_hi; i++) {
+      int64_t m = m0 + sm * i, minor = q0 + q;
+      if (xmajor) put(int(m), int(minor));
+      else put(int(minor), int(m));
+      r += 2 * d;
+      if (r >= den) {
+        r -= den;
+        q++;
+      } else if (r < 0) {
+        r += den;
+        q--;
+      }
     }
-  }
+  };
+  if (s->plain) walk([p = plot_of(s)](int x, int y) { p.put(x, y); });
+  else walk([s](int x, int y) { stroke_put_styled(s, x, y); });
   stroke_skip(s, uint64_t(count - i_hi));
 }
 
@@ -346,31 +350,41 @@ void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
 
 namespace {
 
-// A polygon edge of fill_even_odd, top to bottom, crossing row y at
-// x = ax + ceil((y - ay) (bx - ax) / (by - ay)): kept as the crossing and
-// the remainder, stepped a row at a time without a division.
 struct edge {
-  int64_t ax, ay, bx, by;
-  int64_t x, rem;       // rem = (x - ax) (by - ay) - (y - ay) (bx - ax), in [0, by - ay)
-  int64_t step, carry;  // bx - ax = step (by - ay) + carry, 0 <= carry < by - ay
+  int ax, ay, bx, by;   // ay < by
 };
 
-void edge_start(edge &e, int64_t y) {
-  int64_t dx = e.bx - e.ax, dy = e.by - e.ay;
-  __int128 num = __int128(y - e.ay) * dx;
-  int64_t q = -floor_div(-num, dy);
-  e.x = e.ax + q;
-  e.rem = int64_t(__int128(q) * dy - num);
-  e.step = floor_div(dx, dy);
-  e.carry = dx - e.step * dy;
+// An edge of fill_even_odd from the row it starts on, crossing row y at
+// x = ax + ceil((y - ay) (bx - ax) / (by - ay)): kept as the crossing and a
+// remainder, stepped a row at a time without a division.
+struct walk {
+  int64_t by, height;
+  int64_t x, rem;       // rem = (x - ax) height - (y - ay) (bx - ax), in [0, height)
+  int64_t step, carry;  // bx - ax = step height + carry, 0 <= carry < height
+};
+
+walk walk_from(const edge &e, int64_t y) {
+  int64_t dx = int64_t(e.bx) - e.ax, dy = int64_t(e.by) - e.ay;
+  walk w{e.by, dy, e.ax, 0, 0, 0};
+  if (y > e.ay) {   // started above the clip
+    __int128 num = __int128(y - e.ay) * dx;
+    int64_t q = -floor_div(-num, dy);
+    w.x += q;
+    w.rem = int64_t(__int128(q) * dy - num);
+  }
+  if (dy > 1) {   // most edges of a ring end on their first row
+    w.step = floor_div(dx, dy);
+    w.carry = dx - w.step * dy;
+  }
+  return w;
 }
 
-void edge_next(edge &e) {
-  e.x += e.step;
-  e.rem -= e.carry;
-  if (e.rem < 0) {
-    e.rem += e.by - e.ay;
-    e.x++;
+void walk_next(walk &w) {
+  w.x += w.step;
+  w.rem -= w.carry;
+  if (w.rem < 0) {
+    w.rem += w.height;
+    w.x++;
   }
 }
 
@@ -389,37 +403,33 @@ void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
   int x0, y0, x1, y1;
   if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
   static thread_local std::vector<edge> edges;
-  static thread_local std::vector<size_t> active;
+  static thread_local std::vector<walk> active;
   static thread_local std::vector<int64_t> cross;
   edges.clear();
   for (int i = 0; i < n; i++) {
     int j = (i + 1) % n;
-    int64_t ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+    int ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
     if (ay == by) continue;
     if (ay > by) {
       std::swap(ax, bx);
       std::swap(ay, by);
     }
     if (by <= y0 || ay >= y1) continue;
-    edges.push_back({ax, ay, bx, by, 0, 0, 0, 0});
+    edges.push_back({ax, ay, bx, by});
   }
   std::sort(edges.begin(), edges.end(), [](const edge &a, const edge &b) { return a.ay < b.ay; });
   active.clear();
   size_t next = 0;
   int64_t y = edges.empty() ? y1 : std::max<int64_t>(edges[0].ay, y0);
   for (; y < y1 && (next < edges.size() || !active.empty()); y++) {
-    while (next < edges.size() && edges[next].ay <= y) {
-      edge_start(edges[next], y);
-      active.push_back(next++);
-    }
+    while (next < edges.size() && edges[next].ay <= y) active.push_back(walk_from(edges[next++], y));
     cross.clear();
     size_t keep = 0;
-    for (size_t k : active) {
-      edge &e = edges[k];
-      if (e.by <= y) continue;
-      active[keep++] = k;
-      cross.push_back(e.x);
-      edge_next(e);
+    for (walk &w : active) {
+      if (w.by <= y) continue;
+      cross.push_back(w.x);
+      walk_next(w);
+      active[keep++] = w;
     }
     active.resize(keep);
     sort_crossings(cross);

@@ -355,11 +355,17 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   // One pixel wide, each step puts its first pixel; wide, each point gets the
   // round footprint and a diagonal step the body between two of them. A step
   // that stays on its pixel puts nothing one pixel wide, a footprint wide.
-  for (size_t k = 0; k + 1 < count; k++) {
-    const vertex &p = arc[k], &u = arc[k + 1];
-    if (!s.wide && p.x == u.x && p.y == u.y) continue;
-    stroke_put(&s, l + p.x, t + p.y);
-    if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
+  if (s.plain) {
+    plot pen = plot_of(&s);
+    for (size_t k = 0; k + 1 < count; k++)
+      if (arc[k].x != arc[k + 1].x || arc[k].y != arc[k + 1].y) pen.put(l + arc[k].x, t + arc[k].y);
+  } else {
+    for (size_t k = 0; k + 1 < count; k++) {
+      const vertex &p = arc[k], &u = arc[k + 1];
+      if (!s.wide && p.x == u.x && p.y == u.y) continue;
+      stroke_put(&s, l + p.x, t + p.y);
+      if (s.wide && p.x != u.x && p.y != u.y) wide_body(&s, l + p.x, t + p.y, l + u.x, t + u.y);
+    }
   }
   const vertex &z = arc[count - 1], &a0 = arc[0];
   if (s.wide && count > 1) stroke_put(&s, l + z.x, t + z.y);

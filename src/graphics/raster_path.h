@@ -27,14 +27,26 @@ struct stroke {
 
 // False when nothing can be drawn (null pen or empty clip).
 bool stroke_begin(stroke *s, raster_dc *dc);
+// A plain pen's pixels, cut to the clip. Held by value in a loop it keeps
+// its fields in registers, where a pixel store could alias the stroke's.
+struct plot {
+  uint8_t *top;            // row 0
+  int64_t down;            // from a row to the next one down (rows are stored bottom-up)
+  int ex0, ey0, ex1, ey1;
+  uint8_t index;
+  void put(int x, int y) const {
+    if (x >= ex0 && x < ex1 && y >= ey0 && y < ey1) top[int64_t(y) * down + x] = index;
+  }
+};
+inline plot plot_of(const stroke *s) {
+  const pixmap *p = s->dc->target;
+  return plot{pixmap_row(p, 0), -int64_t(p->stride), s->ex0, s->ey0, s->ex1, s->ey1, s->index};
+}
 // Puts one path pixel: a plain pen's here, the others' out of line.
 void stroke_put_styled(stroke *s, int x, int y);
 inline void stroke_put(stroke *s, int x, int y) {
-  if (!s->plain) {
-    stroke_put_styled(s, x, y);
-    return;
-  }
-  if (x >= s->ex0 && x < s->ex1 && y >= s->ey0 && y < s->ey1) *pixmap_at(s->dc->target, x, y) = s->index;
+  if (s->plain) plot_of(s).put(x, y);
+  else stroke_put_styled(s, x, y);
 }
 void stroke_skip(stroke *s, uint64_t n);
 // A line with the pen: one pixel wide it leaves out the end point; wide it
