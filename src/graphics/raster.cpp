@@ -324,7 +324,10 @@ static void fill_rect(raster_dc *dc, int64_t l, int64_t t, int64_t r, int64_t b,
   if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
   t = std::max<int64_t>(t, y0);
   b = std::min<int64_t>(b, y1);
-  for (int64_t y = t; y < b; y++) fill_span(dc, int(y), l, r - 1, index);
+  l = std::max<int64_t>(l, x0);
+  r = std::min<int64_t>(r, x1);
+  if (l >= r) return;
+  for (int64_t y = t; y < b; y++) std::memset(pixmap_at(dc->target, int(l), int(y)), index, size_t(r - l));
 }
 
 void r_rectangle(raster_dc *dc, int l, int t, int r, int b) {
@@ -407,7 +410,7 @@ void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
   static thread_local std::vector<int64_t> cross;
   edges.clear();
   for (int i = 0; i < n; i++) {
-    int j = (i + 1) % n;
+    int j = i + 1 == n ? 0 : i + 1;
     int ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
     if (ay == by) continue;
     if (ay > by) {

@@ -294,8 +294,8 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
 }
 
 // The clip mask of an object in the scratch mask's w x h corner: its
-// texture's pattern, or all open (then true).
-static bool texture_mask(const gobject *o, int w, int h) {
+// texture's pattern, or all open (then true; painted only when `paint`).
+static bool texture_mask(const gobject *o, int w, int h, bool paint) {
   gc_copy(mask_template_gc, mask_gc);
   int t = o->texture ? o->texture->value.i : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
@@ -305,7 +305,7 @@ static bool texture_mask(const gobject *o, int w, int h) {
     return false;
   }
   gc_set_fill_style(mask_gc, FILL_SOLID);
-  r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  if (paint) r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
   return true;
 }
 
@@ -353,14 +353,18 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   if (o->kind != char(KIND_IMAGE))
     gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
-  bool open = texture_mask(o, w, h);
+  // An open mask is painted only for what reads it: a picture's copy or the
+  // cover of a static level above.
+  level_node *above = node_above(o);
+  bool image = o->kind == char(KIND_IMAGE), covered = above && above->mask;
+  bool open = texture_mask(o, w, h, image || covered);
   int s64 = 0, e64 = 0;
   if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
-  if (o->kind == char(KIND_IMAGE)) {
+  if (image) {
     draw_image(s, o, target, L, x, y, w, h, P.data());
     return;
   }
-  if (static_cover(node_above(o), x, y, w, h)) open = false;
+  if (static_cover(above, x, y, w, h)) open = false;
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
   gc_set_clip_mask(draw_gc, scratch_mask, open);
   pixmap *cover = L ? coverage_make(s, L) : nullptr;

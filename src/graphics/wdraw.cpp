@@ -221,7 +221,7 @@ void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
     const pixmap *m = g->clip_mask;
     int64_t mx = int64_t(x) - g->clip_x, my = int64_t(y) - g->clip_y;
     if (!clip_rect::sized(m->width, m->height).contains(mx, my)) return;
-    if (!*pixmap_at(m, int(mx), int(my))) return;
+    if (!g->mask_open && !*pixmap_at(m, int(mx), int(my))) return;
   }
   *pixmap_at(t, x, y) = palette_nearest_colorref(g->foreground);
 }
@@ -259,7 +259,11 @@ static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,
   }
 }
 
-// The clip mask and the tile are anchored at the clip rectangle's own
+static void put_open(uint8_t *__restrict d, const uint8_t *__restrict s, int64_t n, uint8_t fg) {
+  for (int64_t j = 0; j < n; j++) d[j] = s[j] ? fg : d[j];
+}
+
+// An open mask is not read. The clip mask and the tile are anchored at the clip rectangle's own
 // corner, also when the rectangle starts outside the target.
 void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
   wdraw_assert(g->clip_mask != nullptr, "mask");
@@ -279,14 +283,15 @@ void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
     uint8_t *d = pixmap_at(target, int(X), int(Y + i));
     int64_t mi = oy + i;
     if (mi < m->height && Wm > 0) {
-      const uint8_t *mm = pixmap_row(m, int(mi)) + ox;
+      const uint8_t *mm = g->mask_open ? nullptr : pixmap_row(m, int(mi)) + ox;
       if (!tile) {
-        if (m != target) put_colour(d, s, mm, Wm, fg);
+        if (!mm) put_open(d, s, Wm, fg);
+        else if (m != target) put_colour(d, s, mm, Wm, fg);
         else for (int64_t j = 0; j < Wm; j++) d[j] = (s[j] && mm[j]) ? fg : d[j];
       } else {
         const uint8_t *trow = pixmap_row(tile, int(mi % tile->height));
         for (int64_t j = 0; j < Wm; j++)
-          if (s[j] && mm[j]) d[j] = trow[(ox + j) % tile->width];
+          if (s[j] && (!mm || mm[j])) d[j] = trow[(ox + j) % tile->width];
       }
     }
     std::memset(s, 0, size_t(W));   // the shape is all zeros again

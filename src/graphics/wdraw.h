@@ -29,7 +29,7 @@ struct gc {
   bool has_region;                   // clip_region set by gc_set_clip_rectangle
   rect_region clip_region;
   pixmap *clip_mask;                 // 0 blocks, 255 lets through
-  bool mask_open;                    // the clip mask lets the whole clip rectangle through
+  bool mask_open;                    // the clip mask stands for 255 in the clip rectangle
   font_face *font_handle;
   raster_pen mask_pen;               // the line style and width
   uint8_t fg_index;
@@ -52,9 +52,9 @@ void gc_set_fill_style(gc *g, int style);
 void gc_set_stipple(gc *g, pixmap *p);
 void gc_set_tile(gc *g, pixmap *p);
 void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h);
-// `open` promises that the mask is 255 over the whole clip rectangle: then a
-// plain-coloured shape is drawn straight into its target, with the same
-// pixels as composited.
+// `open` says that the mask lets the whole clip rectangle through, as if it
+// were 255 there: its pixels there are not read, and a plain-coloured shape
+// is drawn straight into its target.
 void gc_set_clip_mask(gc *g, pixmap *mask, bool open = false);
 void gc_set_dashes(gc *g, int offset, const int *list, int count);
 void gc_set_line_attributes(gc *g, int width, int style, int cap, int join);
