@@ -393,8 +393,15 @@ void walk_next(walk &w) {
 
 // Crossings of a row: few but for odd polygons.
 void sort_crossings(std::vector<int64_t> &c) {
-  if (c.size() > 16) std::sort(c.begin(), c.end());
-  else sort_small(c.data(), c.size());
+  if (c.size() == 2) {
+    int64_t a = c[0], b = c[1];
+    c[0] = std::min(a, b);
+    c[1] = std::max(a, b);
+  } else if (c.size() > 16) {
+    std::sort(c.begin(), c.end());
+  } else {
+    sort_small(c.data(), c.size());
+  }
 }
 
 }  // namespace
@@ -402,9 +409,9 @@ void sort_crossings(std::vector<int64_t> &c) {
 // Even-odd fill: pixel (x, y) is set when the integer point is inside. Edges
 // enter a short active list at their top row and leave it at their bottom,
 // so a ring of many tiny edges costs little per row.
-void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+void even_odd_spans(const int *xy, int n, int64_t y0, int64_t y1, std::vector<row_span> &out) {
+  out.clear();
+  if (n < 3) return;
   static thread_local std::vector<edge> edges;
   static thread_local std::vector<walk> active;
   static thread_local std::vector<int64_t> cross;
@@ -428,21 +435,39 @@ void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
     while (next < edges.size() && edges[next].ay <= y) active.push_back(walk_from(edges[next++], y));
     cross.clear();
     size_t keep = 0;
-    for (walk &w : active) {
+    for (size_t k = 0; k < active.size(); k++) {
+      walk &w = active[k];
       if (w.by <= y) continue;
       cross.push_back(w.x);
       walk_next(w);
-      active[keep++] = w;
+      if (keep != k) active[keep] = w;
+      keep++;
     }
     active.resize(keep);
     sort_crossings(cross);
-    uint8_t *row = pixmap_row(dc->target, int(y));
-    for (size_t k = 0; k + 1 < cross.size(); k += 2) {
-      int64_t a = std::max<int64_t>(cross[k], x0), b = std::min<int64_t>(cross[k + 1] - 1, x1 - 1);
-      if (a <= b) std::memset(row + a, index, size_t(b - a + 1));
-    }
+    for (size_t k = 0; k + 1 < cross.size(); k += 2)
+      if (cross[k] < cross[k + 1]) out.push_back({y, cross[k], cross[k + 1] - 1});
     if (active.empty() && next < edges.size()) y = std::max<int64_t>(y, edges[next].ay - 1);
   }
+}
+
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  for (const row_span &p : v) {
+    int64_t y = p.y + dy;
+    if (y < y0 || y >= y1) continue;
+    int64_t a = std::max<int64_t>(p.a + dx, x0), b = std::min<int64_t>(p.b + dx, x1 - 1);
+    if (a <= b) std::memset(pixmap_at(dc->target, int(a), int(y)), index, size_t(b - a + 1));
+  }
+}
+
+void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
+  int x0, y0, x1, y1;
+  if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  static thread_local std::vector<row_span> spans;
+  even_odd_spans(xy, n, y0, y1, spans);
+  fill_spans(dc, spans, 0, 0, index);
 }
 
 void r_polygon(raster_dc *dc, const int *xy, int npoints) {

@@ -4,6 +4,7 @@
 // to the second. Boxes too large to step through pixel by pixel are sampled
 // near the clip instead.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -315,6 +316,70 @@ size_t arc_count(const std::vector<vertex> &ring, int64_t w, int64_t h, size_t i
   return pe > ps ? pe - ps : n - ps + pe;
 }
 
+// Rings of small boxes are kept by size, each with the fill of the last pie
+// drawn from it: a program draws the same few sizes frame after frame.
+struct kept_ring {
+  int64_t w = -1, h = -1;
+  std::vector<vertex> ring;
+  size_t i0 = 0, count = 0;      // the pie of `fill`; count 0 for none
+  std::vector<row_span> fill;    // relative to the box
+};
+
+constexpr int64_t KEPT_MAX = 512;   // columns plus rows of the boxes kept
+constexpr size_t KEPT_SLOTS = 64;
+
+// The ring of a w by h box: a kept one (then *kept is set) or one made in
+// `scratch`.
+const std::vector<vertex> &ring_for(int64_t w, int64_t h, std::vector<vertex> &scratch,
+                                    kept_ring **kept) {
+  static thread_local std::vector<vertex> q;
+  *kept = nullptr;
+  if (w + h > KEPT_MAX) {
+    ring_of(w, h, q, scratch);
+    return scratch;
+  }
+  static thread_local kept_ring slots[KEPT_SLOTS];
+  kept_ring &k = slots[size_t(w * 31 + h) % KEPT_SLOTS];
+  if (k.w != w || k.h != h) {
+    ring_of(w, h, q, k.ring);
+    k.w = w;
+    k.h = h;
+    k.count = 0;
+  }
+  *kept = &k;
+  return k.ring;
+}
+
+// The pie's polygon, the arc and the centre, filled: from the kept ring's
+// fill when it is the same pie, else made (and kept with the ring).
+void fill_arc_pie(raster_dc *dc, const std::vector<vertex> &arc, int l, int t, int64_t cx,
+                  int64_t cy, kept_ring *kept, size_t i0) {
+  static thread_local std::vector<int> poly;
+  static thread_local std::vector<row_span> spans;
+  uint8_t index = dc->brush.index;
+  if (kept && kept->count == arc.size() && kept->i0 == i0) {
+    fill_spans(dc, kept->fill, l, t, index);
+    return;
+  }
+  // A kept ring's pie is made relative to the box, for all its rows.
+  int64_t ox = kept ? 0 : l, oy = kept ? 0 : t;
+  poly.clear();
+  for (const vertex &v : arc) {
+    poly.push_back(int(ox + v.x));
+    poly.push_back(int(oy + v.y));
+  }
+  poly.push_back(int(cx - l + ox));
+  poly.push_back(int(cy - t + oy));
+  if (!kept) {
+    fill_even_odd(dc, poly.data(), int(poly.size() / 2), index);
+    return;
+  }
+  even_odd_spans(poly.data(), int(poly.size() / 2), INT64_MIN, INT64_MAX, kept->fill);
+  kept->i0 = i0;
+  kept->count = arc.size();
+  fill_spans(dc, kept->fill, l, t, index);
+}
+
 // The arc is the open polyline through the ring from the first pixel past
 // the first ray to the last one before the second ray; the pie closes it
 // through the centre and is filled as that polygon.
@@ -328,9 +393,9 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
     huge_arc_or_pie(dc, pie, l, t, r, b, xs, ys, xe, ye);
     return;
   }
-  static thread_local std::vector<vertex> q, ring;
-  static thread_local std::vector<int> poly;
-  ring_of(w, h, q, ring);
+  static thread_local std::vector<vertex> made;
+  kept_ring *kept;
+  const std::vector<vertex> &ring = ring_for(w, h, made, &kept);
   size_t n = ring.size();
   int64_t cx = l + w / 2, cy = t + h / 2;
   size_t i0 = first_past(ring, w, h, int64_t(xs) - cx, int64_t(ys) - cy, false);
@@ -340,16 +405,7 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   static thread_local std::vector<vertex> arc;
   arc.clear();
   for (size_t k = 0, j = i0; k < count; k++, j = j + 1 == n ? 0 : j + 1) arc.push_back(ring[j]);
-  if (pie && !dc->brush.null) {
-    poly.clear();
-    for (const vertex &v : arc) {
-      poly.push_back(l + v.x);
-      poly.push_back(t + v.y);
-    }
-    poly.push_back(int(cx));
-    poly.push_back(int(cy));
-    fill_even_odd(dc, poly.data(), int(poly.size() / 2), dc->brush.index);
-  }
+  if (pie && !dc->brush.null) fill_arc_pie(dc, arc, l, t, cx, cy, kept, i0);
   stroke s;
   if (!stroke_begin(&s, dc)) return;
   // One pixel wide, each step puts its first pixel; wide, each point gets the

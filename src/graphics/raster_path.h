@@ -63,3 +63,11 @@ bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
 // Even-odd fill of a polygon of n points (x, y pairs) with the brush's rule.
 void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index);
+// The same fill as the pixels a..b of rows y, for rows y0 to y1 - 1 and not
+// cut across; moved by whole pixels it is the fill of the moved polygon.
+struct row_span {
+  int64_t y, a, b;
+};
+void even_odd_spans(const int *xy, int n, int64_t y0, int64_t y1, std::vector<row_span> &out);
+// Puts the spans moved by (dx, dy), cut to the clip.
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index);
