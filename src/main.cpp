@@ -221,7 +221,7 @@ int main(int argc, char **argv) {
 
   static headless_host h;
   h.show_status_texts = o.status;
-  if (o.events) h.script = script_feed;
+  if (o.events) h.script = script_feed, h.commands = script_commands;
   host_install(&h);
   host_tick();   // program time starts with the player
   if (o.virtual_time) clock_make_virtual();

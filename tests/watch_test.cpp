@@ -269,4 +269,40 @@ TEST(Watch, AFileInAMissingFolderCannotBeWatched) {
   EXPECT_NE(r.err.find("orvanta: cannot watch no-such-folder/edit.oxa"), std::string::npos) << r.err;
 }
 
+// The watch itself on a clock of its own: a save counts once, when its
+// writes have settled; a file deleted and not yet written anew is no save;
+// a file written beside it is none either.
+TEST(Watch, ASaveCountsOnceItHasSettledWithTheFileThere) {
+  folder d;
+  std::string file = d.path + "/p.oxa";
+  write_file(file, ends_with(1));
+  file_watch w(file.c_str());
+  ASSERT_TRUE(w.ok());
+  uint32_t t = 1000;
+  EXPECT_FALSE(w.saved(t));
+  EXPECT_EQ(w.settle_left(t), 0);
+
+  write_file(file, ends_with(2));
+  EXPECT_FALSE(w.saved(t));
+  EXPECT_EQ(w.settle_left(t + 50), WATCH_SETTLE_MS - 50);
+  EXPECT_FALSE(w.saved(t + WATCH_SETTLE_MS - 1));
+  EXPECT_TRUE(w.saved(t + WATCH_SETTLE_MS));
+  EXPECT_FALSE(w.saved(t + 2 * WATCH_SETTLE_MS));
+
+  t += 1000;
+  write_file(d.path + "/.p.oxa.swp", "x");
+  EXPECT_FALSE(w.saved(t));
+  EXPECT_FALSE(w.saved(t + WATCH_SETTLE_MS));
+
+  t += 1000;
+  write_file(file, ends_with(3));
+  std::remove(file.c_str());
+  EXPECT_FALSE(w.saved(t));
+  EXPECT_FALSE(w.saved(t + WATCH_SETTLE_MS));   // settled, but nothing to run
+  t += 1000;
+  save(file, BY_RENAME, ends_with(4));
+  EXPECT_FALSE(w.saved(t));
+  EXPECT_TRUE(w.saved(t + WATCH_SETTLE_MS));
+}
+
 }  // namespace

@@ -56,7 +56,13 @@ bool file_watch::saved(uint32_t now) {
   if (!dirty || now - last < WATCH_SETTLE_MS) return false;
   dirty = false;
   rewatch_file();
-  return true;
+  return access(path.c_str(), F_OK) == 0;
+}
+
+int file_watch::settle_left(uint32_t now) const {
+  if (!dirty) return 0;
+  uint32_t gone = now - last;
+  return gone >= WATCH_SETTLE_MS ? 1 : int(WATCH_SETTLE_MS - gone);
 }
 
 void file_watch::wait(int ms) const {

@@ -2,8 +2,10 @@
 //
 // The file's folder is watched as well as the file, so a save that writes a
 // new file and renames it over the old one is seen, and so is a write through
-// a symbolic link. A save counts once its writes have settled: WATCH_SETTLE_MS
-// without a further event.
+// a symbolic link; other files written beside it (an editor's swap file) are
+// not. A save counts once its writes have settled: WATCH_SETTLE_MS without a
+// further event, with the file there (between an editor's delete and its new
+// copy it waits for the next change).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,9 @@ struct file_watch {
   // Takes in the events that arrived. True once per settled save, when the
   // last event is at least WATCH_SETTLE_MS older than `now` (milliseconds).
   bool saved(uint32_t now);
+  // Milliseconds until events taken in settle, or 0 when none are waiting.
+  int settle_left(uint32_t now) const;
+  int handle() const { return fd; }   // readable when events arrived
   // Blocks until an event arrives or `ms` milliseconds have passed; a signal
   // ends the wait early.
   void wait(int ms) const;

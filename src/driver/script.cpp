@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -32,6 +33,12 @@ struct scripted {
 
 std::vector<scripted> events;
 size_t next_event;
+
+// What the script asked for that starts a program: done by script_commands,
+// outside the host's dispatch, like a window's menu commands.
+std::deque<std::string> drops;
+std::string reload_file;
+bool reload_wanted;
 
 struct named { const char *name; int32_t code; };
 
@@ -165,11 +172,13 @@ bool parse_line(line_reader &r, scripted *ev) {
   return true;
 }
 
-// The menu commands, as the shell gives them.
+// The menu commands, as the shell gives them: the program stops at once,
+// the fetch or the new program comes in script_commands.
 void command_reload() {
   if (!current_sim) return;
   run_state |= RS_RELOAD | RS_RESTART;
-  reloadURL(current_sim->file_name);
+  reload_file = current_sim->file_name ? current_sim->file_name : "";
+  reload_wanted = true;
 }
 
 void drop_file(const std::string &name) {
@@ -179,7 +188,7 @@ void drop_file(const std::string &name) {
     if (cwd) path = std::string(cwd) + "/" + path;
     std::free(cwd);
   }
-  run_nested(("file://" + path).c_str());
+  drops.push_back("file://" + path);
 }
 
 void deliver(const scripted &ev) {
@@ -265,7 +274,21 @@ uint32_t script_feed(uint32_t now) {
   return next_event < events.size() ? events[next_event].at : UINT32_MAX;
 }
 
+void script_commands() {
+  if (reload_wanted) {
+    reload_wanted = false;
+    reloadURL(reload_file.c_str());
+  }
+  while (!drops.empty() && !(run_state & RS_QUIT)) {
+    std::string url = std::move(drops.front());
+    drops.pop_front();
+    run_nested(url.c_str());
+  }
+}
+
 void script_clear() {
   events.clear();
   next_event = 0;
+  drops.clear();
+  reload_wanted = false;
 }

@@ -16,5 +16,8 @@ bool script_parse(const char *name, const std::string &text, std::string *error)
 // Delivers every event due by `now` (milliseconds) and returns when the next
 // one is due, or UINT32_MAX when none is left. The headless host's `script`.
 uint32_t script_feed(uint32_t now);
+// Opens what drops asked for and fetches a reload's file; the headless
+// host's `commands`, run outside its dispatch.
+void script_commands();
 // Forgets the loaded script.
 void script_clear();

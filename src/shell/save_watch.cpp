@@ -1,59 +1,43 @@
 #include "shell/save_watch.h"
 
-#include <QFileInfo>
+#include <QFile>
+#include <QSocketNotifier>
 
-#include <sys/stat.h>
+#include <chrono>
 
 #include "base/watch.h"
 
-bool SaveWatch::stamp::operator==(const stamp &o) const {
-  return exists == o.exists && inode == o.inode && size == o.size &&
-         modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+static uint32_t now_ms() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 SaveWatch::SaveWatch(QObject *parent) : QObject(parent) {
   settle_.setSingleShot(true);
-  settle_.setInterval(WATCH_SETTLE_MS);
-  connect(&settle_, &QTimer::timeout, this, &SaveWatch::settled);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &SaveWatch::changed);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SaveWatch::changed);
+  settle_.setTimerType(Qt::PreciseTimer);
+  connect(&settle_, &QTimer::timeout, this, &SaveWatch::take);
 }
 
-SaveWatch::stamp SaveWatch::stamp_of(const QString &path) {
-  stamp s;
-  struct stat st;
-  if (stat(QFile::encodeName(path).constData(), &st) != 0) return s;
-  s.exists = true;
-  s.inode = st.st_ino;
-  s.size = st.st_size;
-  s.modified = st.st_mtim;
-  return s;
-}
+SaveWatch::~SaveWatch() = default;
 
 void SaveWatch::watch(const QString &path) {
   if (path == file_) return;
-  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
-  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  delete notifier_;
+  notifier_ = nullptr;
+  watch_.reset();
   settle_.stop();
   file_ = path;
   if (path.isEmpty()) return;
-  watcher_.addPath(QFileInfo(path).absolutePath());
-  if (QFileInfo::exists(path)) watcher_.addPath(path);
-  last_ = stamp_of(path);
+  watch_ = std::make_unique<file_watch>(QFile::encodeName(path).constData());
+  if (!watch_->ok()) return watch_.reset();
+  notifier_ = new QSocketNotifier(watch_->handle(), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &SaveWatch::take);
 }
 
-// A rename over the file ends the file's own watch: it is taken again.
-void SaveWatch::changed() {
-  if (file_.isEmpty()) return;
-  if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
-  stamp now = stamp_of(file_);
-  if (now == last_) return;
-  last_ = now;
-  settle_.start();
-}
-
-// A file still missing (between an editor's delete and its new copy) waits
-// for its next change.
-void SaveWatch::settled() {
-  if (QFileInfo::exists(file_)) emit saved();
+// Events in; a save out once they have settled, else a look again then.
+void SaveWatch::take() {
+  if (!watch_) return;
+  uint32_t now = now_ms();
+  if (watch_->saved(now)) emit saved();
+  else if (int left = watch_->settle_left(now); left > 0) settle_.start(left);
 }

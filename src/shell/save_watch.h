@@ -1,25 +1,21 @@
-// Reload on Save: watches the local file of the running program and says
-// when a save of it has settled.
-//
-// Its folder is watched too, so an editor that saves by renaming a new copy
-// over the file is seen; a change counts only when the file itself changed
-// (its inode, size or modification time), so other files written beside it
-// (an editor's swap file) are not saves.
+// Reload on Save: the headless player's file watch (base/watch.h) on the Qt
+// event loop, so that the window and --watch count the same saves.
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <sys/types.h>
+#include <memory>
 
-#include <ctime>
+class QSocketNotifier;
+struct file_watch;
 
 class SaveWatch : public QObject {
   Q_OBJECT
  public:
   explicit SaveWatch(QObject *parent);
+  ~SaveWatch() override;
   // Watches `path` (absolute), or nothing when it is empty.
   void watch(const QString &path);
   const QString &file() const { return file_; }
@@ -29,19 +25,10 @@ class SaveWatch : public QObject {
   void saved();
 
  private:
-  struct stamp {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const stamp &o) const;
-  };
-  static stamp stamp_of(const QString &path);
-  void changed();
-  void settled();
+  void take();
 
-  QFileSystemWatcher watcher_;
+  std::unique_ptr<file_watch> watch_;
+  QSocketNotifier *notifier_ = nullptr;
   QTimer settle_;
   QString file_;
-  stamp last_;
 };
