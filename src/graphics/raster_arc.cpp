@@ -326,7 +326,7 @@ struct kept_ring {
 };
 
 constexpr int64_t KEPT_MAX = 512;   // columns plus rows of the boxes kept
-constexpr size_t KEPT_SLOTS = 64;
+constexpr size_t KEPT_SLOTS = 61;   // a prime, so that square boxes spread too
 
 // The ring of a w by h box: a kept one (then *kept is set) or one made in
 // `scratch`.
@@ -339,7 +339,7 @@ const std::vector<vertex> &ring_for(int64_t w, int64_t h, std::vector<vertex> &s
     return scratch;
   }
   static thread_local kept_ring slots[KEPT_SLOTS];
-  kept_ring &k = slots[size_t(w * 31 + h) % KEPT_SLOTS];
+  kept_ring &k = slots[size_t(w * 64 + h) % KEPT_SLOTS];
   if (k.w != w || k.h != h) {
     ring_of(w, h, q, k.ring);
     k.w = w;
