@@ -105,7 +105,8 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
     else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
-    else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = true;
+    // Virtual time and scripted input are for runs nobody sits at.
+    else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = o.headless = true;
     else if (!std::strcmp(a, "--timeout")) {
       if (++i == argc) return bad_usage("--timeout needs a number of seconds", nullptr);
       if (timeout_ms(argv[i]) < 0) return bad_usage("bad number of seconds: ", argv[i]);
@@ -113,6 +114,7 @@ int parse_args(int argc, char **argv, options &o) {
     } else if (!std::strcmp(a, "--events")) {
       if (++i == argc) return bad_usage("--events needs a file name", nullptr);
       o.events = argv[i];
+      o.headless = true;
     } else if (!std::strcmp(a, "--settings")) {
       if (++i == argc) return bad_usage("--settings needs a file name", nullptr);
       o.settings = argv[i];
@@ -204,12 +206,14 @@ int main(int argc, char **argv) {
   else settings = (default_settings = settings_default_path(argv[0])).c_str();
   print_globals_wanted = print_globals_each_run = o.print_globals;
   exit_hook = dump_globals;
-  // Before the window, which records as the headless run does.
+  // Frames, the recording and the timeout work with the window as well.
+  if (o.frames && !o.check && !frames_to(o.frames)) return 2;
   char why[600];
   if (o.record && !o.check && !recording_start(o.record, why, sizeof why)) {
     std::fprintf(stderr, "orvanta: %s\n", why);
     return 2;
   }
+  if (o.timeout) clock_set_timeout(static_cast<uint32_t>(timeout_ms(o.timeout)), o.timeout);
   if (!o.headless) {
     std::string why;
     shell_main_fn shell = shell_display_available() ? load_shell(&why) : nullptr;
@@ -225,7 +229,6 @@ int main(int argc, char **argv) {
   host_install(&h);
   host_tick();   // program time starts with the player
   if (o.virtual_time) clock_make_virtual();
-  if (o.timeout) clock_set_timeout(static_cast<uint32_t>(timeout_ms(o.timeout)), o.timeout);
   palette_init();
   wdraw_init();
   wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
@@ -238,7 +241,6 @@ int main(int argc, char **argv) {
     diagnostic_file = o.file;
     app_exit(check_program(o.file));
   }
-  if (o.frames && !frames_to(o.frames)) app_exit(2);
 
   run_state = 0;
   // Relative URLs of the program name files beside it, not beside whatever

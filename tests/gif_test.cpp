@@ -355,7 +355,9 @@ TEST_F(GifTest, AgreesWithGiflibOnLayouts) {
     }
     full_clears = 0;
     bytes data = encode(g);
-    if (std::strstr(c.what, "full table")) EXPECT_GT(full_clears, 0) << c.what;
+    if (std::strstr(c.what, "full table")) {
+      EXPECT_GT(full_clears, 0) << c.what;
+    }
     expect_agrees(data, c.what, c.transparent, plain);
   }
 }
@@ -517,7 +519,7 @@ TEST_F(GifTest, BrokenFilesGiveTheirTexts) {
 TEST_F(GifTest, MissingEndOfDataIsReported) {
   // The end code, then a data block that never ends.
   bytes data = raw_codes(3, {8, 1, 9});
-  data = data.substr(0, data.size() - 2) + "\x05ab";
+  data = data.substr(0, data.size() - 2) + "\x05" "ab";
   decoded d;
   decode(data, d);
   ASSERT_GE(d.boxes.size(), 2u);

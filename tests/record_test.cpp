@@ -182,7 +182,9 @@ void check_steps(const std::string &path, int W, int H, const std::vector<step> 
       EXPECT_EQ(f.width, s.iw) << s.what;
       EXPECT_EQ(f.height, s.ih) << s.what;
     }
-    if (s.keeps >= 0) EXPECT_EQ(f.transparent >= 0, s.keeps == 1) << s.what;
+    if (s.keeps >= 0) {
+      EXPECT_EQ(f.transparent >= 0, s.keeps == 1) << s.what;
+    }
     EXPECT_EQ(f.local, s.local) << s.what;
     EXPECT_EQ(f.disposal, 1) << s.what;   // left in place
     uint32_t next = i + 1 < imaged.size() ? imaged[i + 1]->tick : close;

@@ -74,3 +74,42 @@ TEST(window_cli, a_termination_signal_ends_the_player_inside_a_message_box) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 15);
 }
+
+// The window writes frames and ends at the timeout, also once the program
+// has ended and the window waits, or while a message box is open.
+TEST(window_cli, in_the_window_frames_are_written_and_the_timeout_ends_the_player) {
+  display_env env("offscreen");
+  char dir[] = "/tmp/orvanta-frames-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string frames = std::string(dir) + "/f";
+  for (const char *body : {"output;\n  while (1) wait(10);", "output;"}) {
+    temp_file f(std::string("main()\n{\n  box points = ((0, 0), (10, 10)), fill = 1, color = 0xFF0000;\n  ") +
+                body + "\n}\n");
+    run_result r = run_player({"--frames", frames, "--timeout", "0.5", f.path});
+    EXPECT_EQ(r.code, 0) << body;
+    EXPECT_NE(r.err.find("timeout: 0.5 s of program time\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(slurp(frames + "/frame-00000.png").empty()) << body;
+    std::remove((frames + "/frame-00000.png").c_str());
+  }
+  temp_file boxed("main()\n{\n  call(\"no-such-program.oxa\");\n}\n");
+  run_result r = run_player({"--timeout", "0.5", boxed.path});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("timeout: 0.5 s of program time\n"), std::string::npos) << r.err;
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+// Scripted input and virtual time are for runs nobody sits at: they run
+// headless with a display too (a message box goes to standard error).
+TEST(window_cli, scripted_input_and_virtual_time_run_headless) {
+  display_env env("offscreen");
+  temp_file events("10 close\n", ".ev");
+  temp_file f("int a[2];\nmain()\n{\n  a[2] = 1;\n}\n");
+  for (const char *option : {"--events", "--virtual-time"}) {
+    std::vector<std::string> args{option};
+    if (option[2] == 'e') args.push_back(events.path);
+    args.push_back(f.path);
+    run_result r = run_player(args);
+    EXPECT_EQ(r.code, 2) << option;
+    EXPECT_NE(r.err.find("Array index out of bounds"), std::string::npos) << r.err;
+  }
+}

@@ -63,8 +63,11 @@ bool clock_is_virtual() { return virtual_clock; }
 
 void window_closed() { run_state |= RS_QUIT | RS_ERROR; }
 
+static bool timeout_fired;
+
 static void fire_timeout() {
   timeout_armed = false;
+  timeout_fired = true;
   std::fprintf(stderr, "timeout: %s s of program time\n", timeout_shown);
   std::fflush(stderr);
   window_closed();
@@ -78,6 +81,11 @@ void clock_set_timeout(uint32_t ms, const char *shown) {
 
 static void check_timeout() {
   if (timeout_armed && reached(host_tick(), timeout_at)) fire_timeout();
+}
+
+bool clock_timed_out() {
+  check_timeout();
+  return timeout_fired;
 }
 
 // The virtual clock never passes the deadline without the timeout firing.

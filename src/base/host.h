@@ -75,6 +75,9 @@ void clock_advance(uint32_t until);   // virtual time: the tick becomes at least
 // After `ms` of program time the run stops as when the window is closed;
 // standard error gets "timeout: SHOWN s of program time".
 void clock_set_timeout(uint32_t ms, const char *shown);
+// Fires the timeout when it is due; true once it has fired. For loops of
+// their own (a modal dialog's) that the pumps never see.
+bool clock_timed_out();
 
 // Waits until the tick reaches `until`, dispatching messages and blocking in
 // the host between them; ends early only when the window is closed.

@@ -29,7 +29,7 @@ enum { SIGNAL_POLL_MS = 100 };
 static void idle_loop(qt_host &h, MainWindow &w) {
   while (!w.closed() && !(run_state & RS_QUIT)) {
     if (pending_signal) app_exit(pending_signal);
-    h.wait_message();
+    host_wait_message();   // the timeout too
     h.run_commands();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -55,9 +55,12 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   if (QScreen *screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->show();
   // Modal dialogs run loops of their own, where the executor's pump never
-  // looks at a signal that arrived.
+  // looks at a signal that arrived or at the timeout.
   QTimer *signal_poll = new QTimer(w);
-  QObject::connect(signal_poll, &QTimer::timeout, [] { if (pending_signal) app_exit(pending_signal); });
+  QObject::connect(signal_poll, &QTimer::timeout, [] {
+    if (pending_signal) app_exit(pending_signal);
+    if (QApplication::activeModalWidget() && clock_timed_out()) app_exit(0);
+  });
   signal_poll->start(SIGNAL_POLL_MS);
 
   settings_load(settings_path);
