@@ -333,21 +333,23 @@ op *builtin(const char *name, std::initializer_list<op *> args) {
 // Unlinks an attribute's watchers the way the attribute's release does.
 void unwatch(nattr &at) {
   while (dependency *d = at.depends) {
-    watcher *w = static_cast<watcher *>(d->watcher);
-    if (d->var->dependents == w) d->var->dependents = w->next;
-    remove_at(w);
-    delete w;
+    watcher_remove(d);
     at.depends = d->next;
     remove_at(d);
     delete d;
   }
 }
 
+// The queue emptied the way the attribute phase leaves it.
 int queued_and_cleared(sim_instance *s) {
   int n = 0;
-  for (nattr *q = s->changed_attrs; q; q = q->next) n++;
-  if (s->changed_attrs) remove_at(s->changed_attrs);
-  s->changed_attrs = s->changed_last = nullptr;
+  while (nattr *q = s->changed_attrs) {
+    s->changed_attrs = q->next;
+    remove_at(q);
+    attr_unqueued(q);
+    n++;
+  }
+  s->changed_last = nullptr;
   return n;
 }
 
@@ -437,11 +439,7 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
       calculate(set);
       op_free(set);
       op_free(src);
-      int queued = 0;
-      for (nattr *q = s->changed_attrs; q; q = q->next) queued++;
-      EXPECT_EQ(queued, r.deps == 1 ? 1 : 0);
-      if (s->changed_attrs) remove_at(s->changed_attrs);
-      s->changed_attrs = s->changed_last = nullptr;
+      EXPECT_EQ(queued_and_cleared(s), r.deps == 1 ? 1 : 0);
     }
     unwatch(at);
     op_free(o);

@@ -30,6 +30,7 @@ static void queue_append(nattr *a) {
   sim_instance *s = current_sim;
   if (a->watched) list_append(s->watched_attrs, s->watched_last, a);
   else list_append(s->changed_attrs, s->changed_last, a);
+  attr_queued(a);
 }
 
 static void queue_remove(nattr *a) {
@@ -41,6 +42,7 @@ static void queue_remove(nattr *a) {
     if (*tail == a) *tail = a->prev;
   }
   remove_at(a);
+  attr_unqueued(a);
 }
 
 // Instantiation.
@@ -470,8 +472,6 @@ void attr_phase(uint8_t owner_kind) {
       // behind; the record leaves the queue only now.
       next = a->next;
       queue_remove(a);
-      for (dependency *d = a->depends; d; d = d->next)
-        if (d->var) d->var->all_queued = 0;
     }
     a = next;
   }
@@ -510,13 +510,7 @@ op *aparam_bound(aparam *p) { return p && p->kind == AP_EXPR ? static_cast<op *>
 
 static void depends_free(nattr *a) {
   list_free(a->depends, [](dependency *d) {
-    vinst *v = d->var;
-    watcher *w = static_cast<watcher *>(d->watcher);
-    if (v && w) {
-      if (v->dependents == w) v->dependents = w->next;
-      remove_at(w);
-      delete w;
-    }
+    watcher_remove(d);
     delete d;
   });
   a->depends = nullptr;

@@ -14,20 +14,7 @@
 #include "records/objects.h"
 #include "records/model.h"
 
-void register_dependency(vinst *v, nattr *a) {
-  v->all_queued = 0;
-  watcher *w = alloc_zeroed<watcher>();
-  w->attr = a;
-  if (v->dependents) place_prev(v->dependents, w);
-  else init_list(w);
-  v->dependents = w;
-  dependency *d = alloc_zeroed<dependency>();
-  d->watcher = w;
-  d->var = v;
-  if (a->depends) place_prev(a->depends, d);
-  else init_list(d);
-  a->depends = d;
-}
+void register_dependency(vinst *v, nattr *a) { watcher_add(v, a); }
 
 // Instantiates, evaluates and frees the parse-time tree: a literal.
 static op *fold(op *o) {

@@ -125,16 +125,79 @@ __attribute__((noinline)) static vinst *vinst_make(vdecl *d) {
   return v;
 }
 
+static dependency *dependency_of(nattr *a, vinst *v) {
+  for (dependency *d = a->depends; d; d = d->next)
+    if (d->var == v) return d;
+  return nullptr;
+}
+
 // The attributes that still read a variable being freed forget it.
 __attribute__((noinline)) void watchers_drop(vinst *v) {
-  for (watcher *w = v->dependents; w;) {
-    watcher *n = w->next;
-    for (dependency *d = w->attr ? w->attr->depends : nullptr; d; d = d->next)
-      if (d->watcher == w) d->watcher = d->var = nullptr;
-    delete w;
-    w = n;
-  }
+  for (uint32_t k = 0; k < v->ndependents; k++)
+    if (nattr *a = v->dependents[k].attr) {
+      dependency *d = dependency_of(a, v);
+      d->var = nullptr;
+      d->watcher = -1;
+    }
+  std::free(v->dependents);
   v->dependents = nullptr;
+  v->ndependents = v->dependents_room = v->holes = v->nqueued = 0;
+}
+
+void watcher_add(vinst *v, nattr *a) {
+  if (dependency_of(a, v)) return;
+  if (v->ndependents == v->dependents_room) {
+    v->dependents_room = v->dependents_room ? 2 * v->dependents_room : 4;
+    v->dependents = static_cast<watcher *>(xrealloc(v->dependents, v->dependents_room * sizeof(watcher)));
+  }
+  dependency *d = alloc_zeroed<dependency>();
+  d->watcher = int32_t(v->ndependents);
+  d->var = v;
+  v->dependents[v->ndependents++].attr = a;
+  if (a->listid == LISTID_ON) v->nqueued++;
+  if (a->depends) place_prev(a->depends, d);
+  else init_list(d);
+  a->depends = d;
+}
+
+// Closes the holes, keeping the order; the moved entries' dependencies
+// learn their new index.
+static void dependents_pack(vinst *v) {
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < v->ndependents; k++)
+    if (nattr *a = v->dependents[k].attr) {
+      dependency_of(a, v)->watcher = int32_t(n);
+      v->dependents[n++].attr = a;
+    }
+  v->ndependents = n;
+  v->holes = 0;
+}
+
+void watcher_remove(dependency *d) {
+  vinst *v = d->var;
+  if (!v) return;
+  nattr *&a = v->dependents[d->watcher].attr;
+  if (a->listid == LISTID_ON) v->nqueued--;
+  a = nullptr;
+  d->var = nullptr;
+  d->watcher = -1;
+  if (++v->holes == v->ndependents) {
+    std::free(v->dependents);
+    v->dependents = nullptr;
+    v->ndependents = v->dependents_room = v->holes = 0;
+  } else if (2 * v->holes > v->ndependents) {
+    dependents_pack(v);
+  }
+}
+
+void attr_queued(nattr *a) {
+  for (dependency *d = a->depends; d; d = d->next)
+    if (d->var) d->var->nqueued++;
+}
+
+void attr_unqueued(nattr *a) {
+  for (dependency *d = a->depends; d; d = d->next)
+    if (d->var) d->var->nqueued--;
 }
 
 void vinst_renew_text(vinst *v) {
@@ -182,14 +245,11 @@ int32_t element_offset(vinst *v, expr_item *index) {
 }
 
 void mark_dependents(vinst *v) {
-  // The newest dependent is looked at too: a queue emptied by other means
-  // than the attribute phase leaves the flag behind.
-  if (!v->dependents || (v->all_queued && v->dependents->attr->listid == LISTID_ON)) return;
-  v->all_queued = 1;
+  if (v->nqueued == v->ndependents - v->holes) return;   // none, or all queued
   sim_instance *s = current_sim;
-  for (watcher *w = v->dependents; w; w = w->next) {
-    nattr *a = w->attr;
-    if (a->listid == LISTID_ON) continue;
+  for (uint32_t k = v->ndependents; k-- > 0;) {
+    nattr *a = v->dependents[k].attr;
+    if (!a || a->listid == LISTID_ON) continue;
     if (!s->changed_attrs) {
       init_list(a);
       s->changed_attrs = a;
@@ -197,5 +257,6 @@ void mark_dependents(vinst *v) {
       place_next(s->changed_last, a);
     }
     s->changed_last = a;
+    attr_queued(a);
   }
 }

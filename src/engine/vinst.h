@@ -10,27 +10,28 @@
 #include "records/model.h"
 
 struct nattr;
+struct dependency;
 
-// One entry of a variable's `dependents`: an attribute that reads it. The
-// attribute keeps the other half, a `dependency` on its `depends` list.
+// One entry of a variable's `dependents`: an attribute that reads it, or
+// NULL where a released one was until the array is packed. The attribute
+// keeps the other half, a `dependency` holding the entry's index.
 struct watcher {
-  watcher *prev, *next;
-  uint8_t listid;
   nattr *attr;
 };
 
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
-  // Set once every dependent is queued, so that the stores that follow in
-  // the same frame skip the walk; cleared when one of them leaves the queue
-  // or a new one is registered.
-  uint8_t all_queued;
   // A text scalar that strcat has grown: its length, and the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;
   vdecl *decl;
+  // The attributes reading it, oldest first, each once; NULL when none.
   watcher *dependents;
+  uint32_t ndependents, dependents_room, holes;
+  // How many of them are queued: a store finding all of them queued (the
+  // stores after the first in a frame) walks none.
+  uint32_t nqueued;
   slot value;              // arrays: the element storage
   int32_t *dimtab;         // sizes, then strides
   POOLED(vinst)
@@ -55,7 +56,6 @@ void vinst_renew_text(vinst *v);
 // fresh empty text. `type` is its declaration's.
 inline void vinst_renew(vinst *v, uint8_t type) {
   if (v->dependents) watchers_drop(v);
-  v->all_queued = 0;
   if (type == VT_TEXT) vinst_renew_text(v);
   else v->value.f = 0.0;   // all eight bytes zero: an integer reads 0 too
 }
@@ -67,4 +67,13 @@ size_t element_size(uint8_t type);         // by vdecl type 17, 18, 19
 int32_t element_offset(vinst *v, expr_item *index);
 void index_fault(vinst *v, expr_item *index, int32_t i);   // the report of one
 
+// Queues each dependent not yet queued on changed_attrs, newest first.
 void mark_dependents(vinst *v);
+
+// The dependents' bookkeeping: `a` reads `v` from now on (once however often
+// registered; the `dependency` goes on a->depends), or no longer.
+void watcher_add(vinst *v, nattr *a);
+void watcher_remove(dependency *d);
+// `a` went on a queue, or left one: its variables' nqueued follow.
+void attr_queued(nattr *a);
+void attr_unqueued(nattr *a);

@@ -53,12 +53,12 @@ struct rect {
   int32_t x, y, w, h;
 };
 
-// One variable read by an attribute's expression: the watcher item the
-// optimizer put on the variable's dependents list, and the variable.
+// One variable read by an attribute's expression: the variable (NULL once
+// it is freed) and the index of the attribute's entry in its dependents.
 struct dependency {
   dependency *prev, *next;
   uint8_t listid;
-  void *watcher;
+  int32_t watcher;
   vinst *var;
 };
 
