@@ -290,6 +290,35 @@ TEST(Raster, BitBltOperations) {
   pixmap_free(src);
 }
 
+// SRCCOPY of every row length the copy treats apart, between two pixmaps
+// and within one with the areas overlapping either way: the result is that
+// of copying the source area out first, and no byte outside the area moves.
+TEST(Raster, BitBltCopiesRowsOfEveryLength) {
+  const int W = 70, H = 9;
+  struct { int dx, dy; bool same; } moves[] = {
+      {0, 0, false}, {0, 0, true}, {1, 0, true}, {-1, 0, true}, {0, 1, true},
+      {0, -1, true}, {2, 3, true}, {-3, -2, true}, {5, 1, false},
+  };
+  for (int w : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 40, 60}) {
+    for (auto &m : moves) {
+      pixmap *src = pixmap_create(W, H), *d = m.same ? src : pixmap_create(W, H);
+      for (int i = 0; i < src->stride * H; i++) src->bits[i] = uint8_t(i * 7 + i / 13);
+      if (d != src) std::memset(d->bits, 0xA5, size_t(d->stride) * H);
+      const int x = 6, y = 3, h = 4, sx = x - m.dx, sy = y - m.dy;
+      std::vector<uint8_t> want(d->bits, d->bits + d->stride * H), area;
+      for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) area.push_back(*pixmap_at(src, sx + c, sy + r));
+      for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) want[pixmap_at(d, x + c, y + r) - d->bits] = area[size_t(r * w + c)];
+      r_bit_blt(d, x, y, w, h, src, sx, sy, SRCCOPY);
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), d->bits))
+          << "w " << w << " move " << m.dx << "," << m.dy << (m.same ? " same" : "");
+      if (d != src) pixmap_free(d);
+      pixmap_free(src);
+    }
+  }
+}
+
 class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, ProbeScript) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -492,6 +494,36 @@ static inline uint8_t rop_apply(uint8_t code, uint8_t s, uint8_t d) {
   return out;
 }
 
+// memmove of one row; a short one as two overlapping fixed-size moves, each
+// a single load and store, both loads first.
+static inline void row_move(uint8_t *d, const uint8_t *s, size_t n) {
+  if (n > 32) {
+    std::memmove(d, s, n);
+  } else if (n >= 16) {
+    uint8_t a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + n - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, b, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else {
+    uint8_t a[3];
+    for (size_t j = 0; j < n; j++) a[j] = s[j];
+    for (size_t j = 0; j < n; j++) d[j] = a[j];
+  }
+}
+
 void r_bit_blt(pixmap *dst, int x, int y, int w, int h, const pixmap *src, int sx, int sy,
                uint32_t rop) {
   if (!dst || !src) return;
@@ -507,12 +539,21 @@ void r_bit_blt(pixmap *dst, int x, int y, int w, int h, const pixmap *src, int s
   // Rows of one pixmap copied onto itself go in the order that reads each
   // source row before it is overwritten.
   bool down = !(dst == src && Y > SY);
+  if (code == 0xCC) {
+    int64_t first = down ? 0 : H - 1;
+    uint8_t *d = pixmap_at(dst, int(X), int(Y + first));
+    const uint8_t *s = pixmap_at(src, int(SX), int(SY + first));
+    // Rows from the top lie downwards in memory.
+    ptrdiff_t dstep = down ? -ptrdiff_t(dst->stride) : dst->stride;
+    ptrdiff_t sstep = down ? -ptrdiff_t(src->stride) : src->stride;
+    for (int64_t k = 0; k < H; k++, d += dstep, s += sstep) row_move(d, s, size_t(W));
+    return;
+  }
   for (int64_t k = 0; k < H; k++) {
     int64_t i = down ? k : H - 1 - k;
     uint8_t *d = pixmap_at(dst, int(X), int(Y + i));
     const uint8_t *s = pixmap_at(src, int(SX), int(SY + i));
     switch (code) {
-      case 0xCC: std::memmove(d, s, size_t(W)); break;
       case 0x88: for (int64_t j = 0; j < W; j++) d[j] &= s[j]; break;
       case 0xEE: for (int64_t j = 0; j < W; j++) d[j] |= s[j]; break;
       case 0x22: for (int64_t j = 0; j < W; j++) d[j] &= uint8_t(~s[j]); break;
