@@ -401,6 +401,58 @@ TEST_F(engine, StrcatGrowsInPlaceAndStillQueuesReaders) {
   op_free(src);
 }
 
+// A store queues each attribute reading the variable once, newest reader
+// first, behind those already queued; readers released leave holes that
+// neither break the order nor the count of queued readers, and a reader
+// registered while the others are queued is queued by the next store.
+TEST_F(engine, StoresQueueReadersOnceNewestFirst) {
+  vdecl *a = global(s, var("a", 1)), *b = global(s, var("b", 1));
+  sim_run(s);   // no main: only the globals
+  host.rec.boxes.clear();
+  run_state = 0;
+  nattr at[10]{};
+  std::vector<op *> trees;
+  auto watch = [&](int i, op *src) {
+    int constant = 0, has_call = 0;
+    trees.push_back(src);
+    trees.push_back(optimize(src, &at[i], &constant, &has_call));
+  };
+  // a: 0 2 3 5 6 8; b: 1 2 4 5 7 8 (2 reads a twice).
+  for (int i = 0; i < 9; i++)
+    watch(i, i % 3 == 0 ? ref(a) : i % 3 == 1 ? ref(b) : bin_i(op_add_i, ref(a), bin_i(op_add_i, ref(b), ref(a))));
+  auto store = [&](vdecl *d) {
+    op *src = assign(ref(d), lit(1));
+    op *set = i_oper(src);
+    calculate(set);
+    op_free(set);
+    op_free(src);
+  };
+  auto queue = [&] {
+    std::vector<int> order;
+    for (nattr *q = s->changed_attrs; q; q = q->next) order.push_back(int(q - at));
+    queued_and_cleared(s);
+    return order;
+  };
+  using v = std::vector<int>;
+  store(a), store(b), store(a);
+  EXPECT_EQ(queue(), (v{8, 6, 5, 3, 2, 0, 7, 4, 1}));
+  store(b), store(a);
+  EXPECT_EQ(queue(), (v{8, 7, 5, 4, 2, 1, 6, 3, 0}));
+  for (int i : {8, 5, 2, 6}) unwatch(at[i]);
+  store(a), store(b);
+  EXPECT_EQ(queue(), (v{3, 0, 7, 4, 1}));
+  store(a);
+  watch(9, ref(a));
+  store(a), store(b);
+  EXPECT_EQ(queue(), (v{3, 0, 9, 7, 4, 1}));
+  for (int i : {0, 1, 3, 4, 7, 9}) unwatch(at[i]);
+  EXPECT_EQ(a->binding->dependents, nullptr);
+  store(a), store(b);
+  EXPECT_EQ(queue(), v{});
+  for (op *o : trees) op_free(o);
+  EXPECT_TRUE(host.rec.boxes.empty());
+}
+
 // The optimizer on attribute records made here.
 TEST_F(engine, OptimizerFoldsAndRegisters) {
   vdecl *a = global(s, var("a", 1, {}, lit(5)));
