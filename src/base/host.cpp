@@ -61,6 +61,11 @@ uint32_t host_tick() {
 void clock_make_virtual() { virtual_clock = true; }
 bool clock_is_virtual() { return virtual_clock; }
 
+time_t host_calendar() {
+  if (virtual_clock) return time_t(VIRTUAL_EPOCH + virtual_now / 1000);
+  return current ? current->calendar() : ::time(nullptr);
+}
+
 void window_closed() { run_state |= RS_QUIT | RS_ERROR; }
 
 static bool timeout_fired;

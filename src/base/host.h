@@ -70,6 +70,10 @@ void show_location(const char *url);
 enum { VIRTUAL_STATEMENTS = 100000 };
 uint32_t host_tick();
 void clock_make_virtual();            // before the program starts
+// Seconds since 1970 UTC: the host's calendar, or under virtual time a fixed
+// day (VIRTUAL_EPOCH) plus the virtual tick, so clocks move and repeat.
+enum : int64_t { VIRTUAL_EPOCH = 1704067200 };   // 2024-01-01 00:00:00 UTC
+time_t host_calendar();
 bool clock_is_virtual();
 void clock_advance(uint32_t until);   // virtual time: the tick becomes at least `until`
 // After `ms` of program time the run stops as when the window is closed;

@@ -25,9 +25,7 @@ static int32_t elapsed() {
 // time and unixTime are one routine.
 int32_t bi_time(expr_item *a) {
   args_done(a, 0, "time");
-  host *h = the_host();
-  time_t t = h ? h->calendar() : ::time(nullptr);
-  return static_cast<int32_t>(static_cast<uint32_t>(t));
+  return static_cast<int32_t>(static_cast<uint32_t>(host_calendar()));
 }
 
 int32_t bi_elapsedTime(expr_item *a) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "records/builtin.h"
 #include "base/run_state.h"
@@ -19,6 +20,7 @@
 #include "engine/vinst.h"
 #include "base/host.h"
 #include "records/model.h"
+#include "records/objects.h"
 
 uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
@@ -35,15 +37,58 @@ static inline void between_statements() {
   pump_slow();
 }
 
+// A use of an object inside its own use (a recursive drawing) binds the
+// same parameters and variables again: its expression arguments are taken
+// by value, read through the enclosing use's bindings, which come back when
+// it ends.
+struct rebinding {
+  std::vector<std::pair<aparam *, std::pair<void *, int32_t>>> params;
+  std::vector<std::pair<vdecl *, vinst *>> vars;
+  std::vector<op *> values;
+};
+
+static bool object_active(sim_instance *s, odecl *od) {
+  for (frame *f = s->frame_top; f; f = f->up)
+    if (f->owner == as_scope(od)) return true;
+  return false;
+}
+
+static void rebind_start(rebinding &r, odecl *od, act *use) {
+  for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next)
+    r.params.push_back({p, {p->bound, p->bound_npoints}});
+  for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
+  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
+    if (a->kind == AP_EXPR && a->value) r.values.push_back(value_literal(static_cast<op *>(a->value)));
+}
+
+static void rebind_values(rebinding &r, odecl *od, act *use) {
+  size_t i = 0;
+  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next) {
+    if (a->kind != AP_EXPR || !a->value) continue;
+    aparam *p = find_aparam(as_scope(od), a->name ? a->name : "");
+    if (p && p->kind == AP_EXPR) p->bound = r.values[i];
+    i++;
+  }
+}
+
+static void rebind_end(rebinding &r) {
+  for (auto &[p, b] : r.params) p->bound = b.first, p->bound_npoints = b.second;
+  for (auto &[d, v] : r.vars) d->binding = v;
+  for (op *o : r.values) op_free(o);
+}
+
 static void object_use(act *use) {
   sim_instance *s = current_sim;
   odecl *od = static_cast<odecl *>(use->target);
+  rebinding *again = object_active(s, od) ? new rebinding : nullptr;
+  if (again) rebind_start(*again, od, use);
   frame *f = alloc_zeroed<frame>();
   f->owner = as_scope(od);
   f->up = s->frame_top;
   s->frame_top = f;
   locals_start(f);
   object_bind_args(f, use);
+  if (again) rebind_values(*again, od, use);
   for (vdecl *d = od->vars; d; d = d->next) {
     vinst *v = vinst_create(d);
     if (!v) continue;
@@ -69,6 +114,8 @@ static void object_use(act *use) {
   action_list_free(f->body, 0);
   s->frame_top = f->up;
   delete f;
+  if (again) rebind_end(*again);
+  delete again;
 }
 
 static void perform_call(act *c) {

@@ -82,6 +82,8 @@ struct body_copy {
 void spare_bodies_free(fdecl *fn);              // with the function
 
 op *i_oper(op *o);
+// A parse-time literal of the value the tree has now.
+op *value_literal(op *o);
 // The depth guard of tree walks: false (reported once) when too deep.
 bool depth_enter(op *o);
 void depth_leave();

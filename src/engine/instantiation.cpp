@@ -122,6 +122,27 @@ static op *frozen(op *o) {
   return r;
 }
 
+op *value_literal(op *o) {
+  body_copy *outer = inst.collecting;
+  inst.collecting = nullptr;
+  op *inner = i_oper(o);
+  uint8_t vt = o->flag & 3;
+  op *r;
+  if (vt == VT_FLOAT) {
+    r = literal(VT_FLOAT, o->line);
+    r->left.f = inner ? f_calculate(inner) : 1.0;
+  } else if (vt == VT_TEXT) {
+    r = literal(VT_TEXT, o->line);
+    char *t = t_calc_dup(inner);
+    if (t) std::free(r->left.t), r->left.t = t;
+  } else {
+    r = int_literal(inner ? calculate(inner) : 1, o->line);
+  }
+  op_free(inner);
+  inst.collecting = outer;
+  return r;
+}
+
 static bool is_freeze(op *o) {
   return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
 }
