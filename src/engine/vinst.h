@@ -25,15 +25,17 @@ struct vinst {
   // A text scalar that strcat has grown: its length, and the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;
+  // How many dependents are queued: a store finding all of them queued (the
+  // stores after the first in a frame) walks none.
+  uint32_t nqueued;
   vdecl *decl;
   // The attributes reading it, oldest first, each once; NULL when none.
   watcher *dependents;
-  uint32_t ndependents, dependents_room, holes;
-  // How many of them are queued: a store finding all of them queued (the
-  // stores after the first in a frame) walks none.
-  uint32_t nqueued;
   slot value;              // arrays: the element storage
   int32_t *dimtab;         // sizes, then strides
+  // Behind the fields every run reads: the dependents' entries (holes
+  // included), their room and the holes.
+  uint32_t ndependents, dependents_room, holes;
   POOLED(vinst)
 };
 
