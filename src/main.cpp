@@ -12,7 +12,6 @@
 #include "driver/driver.h"
 #include "driver/rerun.h"
 #include "driver/script.h"
-#include "base/errstream.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/settings.h"
@@ -234,19 +233,14 @@ int main(int argc, char **argv) {
   wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
-  settings_load(settings);
-  error_stream_init(setting("RedirectStderr"));
+  settings_start(settings);
 
   if (o.check) {
     diagnostic_file = o.file;
     app_exit(check_program(o.file));
   }
 
-  run_state = 0;
-  // Relative URLs of the program name files beside it, not beside whatever
-  // it happens to load first.
-  setBaseURL(o.file, BASE_FROM_URL);
-  set_program_file(xstrdup(o.file));
+  command_line_program(o.file);
   if (o.watch) {
     if (!watch_program_file()) {
       std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));

@@ -8,6 +8,7 @@
 
 #include "base/errstream.h"
 #include "base/memory.h"
+#include "base/settings.h"
 #include "base/tempfile.h"
 #include "builtins/builtins.h"
 #include "driver/nested.h"
@@ -64,6 +65,17 @@ void sim_dispose() {
   if (current_sim && !(run_state & RS_QUIT) && the_host())
     the_host()->fit_main_window(current_sim->draw_buf->width,
                                 current_sim->draw_buf->height);
+}
+
+void command_line_program(const char *file) {
+  run_state = 0;
+  setBaseURL(file, BASE_FROM_URL);
+  set_program_file(xstrdup(file));
+}
+
+void settings_start(const char *path) {
+  settings_load(path);
+  error_stream_init(setting("RedirectStderr"));
 }
 
 FILE *open_program(const char *name) {

@@ -16,6 +16,12 @@ enum { SIM_WIDTH = 640, SIM_HEIGHT = 400 };
 // (4162) and gives none.
 FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
+// The program named on the command line becomes the program file: a local
+// file, not fetched, and the base of its relative URLs (not whatever it
+// happens to load first). Sets run_state to 0.
+void command_line_program(const char *file);
+// Reads the settings file and opens the error stream it asks for.
+void settings_start(const char *path);
 sim_instance *sim_create(int width, int height, int32_t default_color);
 void sim_dispose();
 

@@ -7,11 +7,9 @@
 
 #include <cstdlib>
 
-#include "base/errstream.h"
 #include "base/host.h"
 #include "base/memory.h"
 #include "base/run_state.h"
-#include "base/settings.h"
 #include "driver/driver.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
@@ -63,18 +61,16 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   });
   signal_poll->start(SIGNAL_POLL_MS);
 
-  settings_load(settings_path);
+  settings_start(settings_path);
   w->fit(640, 350);
   wdraw_init();
   wdraw_resize(w->client()->width(), w->client()->height());
   picture_flag = -1;
   w->client()->update();
-  error_stream_init(setting("RedirectStderr"));
 
   run_state = 0;
   if (file) {
-    setBaseURL(file, BASE_FROM_URL);   // relative URLs name files beside the program
-    set_program_file(xstrdup(file));
+    command_line_program(file);
     show_location(localFileURL(file));
     if (run_program_file() == 0 && ran) ran();
     sim_dispose();
