@@ -17,7 +17,13 @@ char *t_calc_dup(op *o);        // a fresh text, or NULL after an error
 // t_calc_dup for a statement that drops the text: an assignment then makes
 // no copy to hand back.
 void t_calc_discard(op *o);
-bool eval_condition(op *o);     // NULL counts as true (for (;;))
+bool eval_condition_any(op *o);
+// NULL counts as true (for (;;)); an integer condition is read in place, so
+// that if, while and for cost no call more than their test.
+inline bool eval_condition(op *o) {
+  if (o && o->vtype == VT_INT) return calculate(o) != 0;
+  return eval_condition_any(o);
+}
 // A user call in an integer expression: its return slot, taken and reset.
 int32_t user_call_int(op *o);
 

@@ -244,10 +244,9 @@ char *t_calc_dup(op *o) {
   return nullptr;
 }
 
-bool eval_condition(op *o) {
+bool eval_condition_any(op *o) {
   if (!o) return true;
   switch (o->vtype) {
-  case VT_INT: return calculate(o) != 0;
   case VT_FLOAT: return f_calculate(o) != 0.0;
   }
   report(MSG_ERROR, msg(4299, o->flag));

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "records/builtin.h"
@@ -42,9 +43,14 @@ static inline void between_statements() {
 // by value, read through the enclosing use's bindings, which come back when
 // it ends.
 struct rebinding {
-  std::vector<std::pair<aparam *, std::pair<void *, int32_t>>> params;
+  struct param {
+    aparam *p;
+    void *bound;
+    int32_t npoints;
+  };
+  std::vector<param> params;
   std::vector<std::pair<vdecl *, vinst *>> vars;
-  std::vector<op *> values;
+  std::vector<op *> values;   // the expression arguments' values, in order
 };
 
 static bool object_active(sim_instance *s, odecl *od) {
@@ -55,7 +61,7 @@ static bool object_active(sim_instance *s, odecl *od) {
 
 static void rebind_start(rebinding &r, odecl *od, act *use) {
   for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next)
-    r.params.push_back({p, {p->bound, p->bound_npoints}});
+    r.params.push_back({p, p->bound, p->bound_npoints});
   for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
     if (a->kind == AP_EXPR && a->value) r.values.push_back(value_literal(static_cast<op *>(a->value)));
@@ -72,7 +78,7 @@ static void rebind_values(rebinding &r, odecl *od, act *use) {
 }
 
 static void rebind_end(rebinding &r) {
-  for (auto &[p, b] : r.params) p->bound = b.first, p->bound_npoints = b.second;
+  for (auto &h : r.params) h.p->bound = h.bound, h.p->bound_npoints = h.npoints;
   for (auto &[d, v] : r.vars) d->binding = v;
   for (op *o : r.values) op_free(o);
 }
@@ -80,8 +86,8 @@ static void rebind_end(rebinding &r) {
 static void object_use(act *use) {
   sim_instance *s = current_sim;
   odecl *od = static_cast<odecl *>(use->target);
-  rebinding *again = object_active(s, od) ? new rebinding : nullptr;
-  if (again) rebind_start(*again, od, use);
+  std::optional<rebinding> again;
+  if (object_active(s, od)) rebind_start(again.emplace(), od, use);
   frame *f = alloc_zeroed<frame>();
   f->owner = as_scope(od);
   f->up = s->frame_top;
@@ -115,7 +121,6 @@ static void object_use(act *use) {
   s->frame_top = f->up;
   delete f;
   if (again) rebind_end(*again);
-  delete again;
 }
 
 static void perform_call(act *c) {
@@ -187,6 +192,13 @@ __attribute__((noinline)) static bool statement(action *a) {
   return true;
 }
 
+// The statements an if runs, or NULL (also after a stop).
+static inline action *if_branch(action *c) {
+  bool yes = eval_condition(c->cond);
+  if (run_state & RS_STOP_MASK) return nullptr;
+  return yes ? c->body : c->next;
+}
+
 void simulate(action *a) {
   if (run_state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
@@ -194,14 +206,10 @@ void simulate(action *a) {
     uint8_t k = a->kind;
     if (k == ST_INT_EXPR) a->expr->ri(a->expr);
     else if (k == ST_IF) {
-      action *c = a->body;
-      op *o = c->cond;
-      bool yes = o && o->vtype == VT_INT && o->ri ? o->ri(o) != 0 : eval_condition(o);
-      if (run_state & RS_STOP_MASK) return;
-      action *branch = yes ? c->body : c->next;
+      action *b = if_branch(a->body);
       // A guard's lone return is the function's return: no loop under it.
-      if (branch && branch->kind == ST_RETURN && !branch->next) return perform_return(branch);
-      if (branch) simulate(branch);
+      if (b && b->kind == ST_RETURN && !b->next) return perform_return(b);
+      if (b) simulate(b);
     } else if (k == ST_CONTROL) a->body->routine(a->body);
     else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
@@ -211,11 +219,7 @@ void simulate(action *a) {
   }
 }
 
-void if_routine(action *c) {
-  bool yes = eval_condition(c->cond);
-  if (run_state & RS_STOP_MASK) return;
-  simulate(yes ? c->body : c->next);
-}
+void if_routine(action *c) { simulate(if_branch(c)); }
 
 void while_routine(action *c) {
   for (;;) {

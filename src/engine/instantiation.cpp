@@ -67,7 +67,7 @@ static op *unbound(op *o, const vdecl *d) {
   not_reusable();
   report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
                            d && d->name ? d->name : ""));
-  uint8_t vt = o->flag & 3;
+  uint8_t vt = vt_of(o->flag);
   if (!vt) vt = VT_INT;
   op *r = literal(vt, o->line);
   if (vt == VT_INT) r->left.i = 1;
@@ -737,15 +737,20 @@ static void copy_free(body_copy *c) {
 
 // The locals go back with a body that will be kept when they are all
 // scalars without initial value; the next call makes them new in place.
+// The records of a call that made them itself, in the order a call makes
+// them (the list has them newest first).
+static void kept_order(frame *f, body_copy *c) {
+  if (f->locals_taken) return;
+  c->kept.clear();
+  for (vinst *v = f->locals->next; v; v = v->next) c->kept.push_back(v);
+  std::reverse(c->kept.begin(), c->kept.end());
+  f->locals_taken = 1;
+}
+
 static void locals_keep(frame *f) {
   body_copy *c = f->copy;
   if (!c || f->locals_mixed || !f->locals) return;   // a copy: a function's frame
-  if (!f->locals_taken) {
-    // Newest first on the list.
-    c->kept.clear();
-    for (vinst *v = f->locals->next; v; v = v->next) c->kept.push_back(v);
-    std::reverse(c->kept.begin(), c->kept.end());
-  }
+  kept_order(f, c);
   c->locals = f->locals;
   f->locals = nullptr;
 }
@@ -775,10 +780,7 @@ __attribute__((noinline)) static bool frame_end_new(frame *f) {
   body_copy *c = f->copy;
   if (f->owner->kind == SCOPE_FUNCTION && c && c->plain && f->locals && !f->locals_mixed &&
       !items_made(f)) {
-    locals_keep(f);
-    f->locals = c->locals;
-    c->locals = nullptr;
-    f->locals_taken = 1;
+    kept_order(f, c);
     f->kept = 1;
     bindings_restore(f);
     frame_to_spare(f);

@@ -14,8 +14,6 @@
 #include "records/objects.h"
 #include "records/model.h"
 
-void register_dependency(vinst *v, nattr *a) { watcher_add(v, a); }
-
 // Instantiates, evaluates and frees the parse-time tree: a literal.
 static op *fold(op *o) {
   op *r = alloc_zeroed<op>();

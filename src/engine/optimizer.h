@@ -5,9 +5,7 @@
 #include "records/op.h"
 
 struct nattr;
-struct vinst;
 
 // `op` is a parse-time tree. *is_constant becomes 1 when the result is a
 // literal; *has_call becomes 1 when it contains a call (never cleared here).
 op *optimize(op *o, nattr *a, int *is_constant, int *has_call);
-void register_dependency(vinst *v, nattr *a);

@@ -144,7 +144,7 @@ __attribute__((noinline)) void watchers_drop(vinst *v) {
   v->ndependents = v->dependents_room = v->holes = v->nqueued = 0;
 }
 
-void watcher_add(vinst *v, nattr *a) {
+void register_dependency(vinst *v, nattr *a) {
   if (dependency_of(a, v)) return;
   if (v->ndependents == v->dependents_room) {
     v->dependents_room = v->dependents_room ? 2 * v->dependents_room : 4;

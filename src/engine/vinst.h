@@ -74,7 +74,7 @@ void mark_dependents(vinst *v);
 
 // The dependents' bookkeeping: `a` reads `v` from now on (once however often
 // registered; the `dependency` goes on a->depends), or no longer.
-void watcher_add(vinst *v, nattr *a);
+void register_dependency(vinst *v, nattr *a);
 void watcher_remove(dependency *d);
 // `a` went on a queue, or left one: its variables' nqueued follow.
 void attr_queued(nattr *a);
