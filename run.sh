@@ -4,8 +4,8 @@
 # build/frames/ when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps
-scripts/build build
+scripts/install-deps run
+scripts/build build -DORVANTA_TESTS=OFF
 if [ $# -eq 0 ]; then
   demo=demos/space-menu.oxa
   [ -f "$demo" ] || demo=demos/hello.oxa
