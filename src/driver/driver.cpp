@@ -53,6 +53,7 @@ void sim_dispose() {
   // The live items leave their level nodes as they are freed with the
   // program model, so the nodes go after it.
   image_release_owner(s);
+  closeURLs(s);
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
@@ -78,6 +79,17 @@ void settings_start(const char *path) {
   error_stream_init(setting("RedirectStderr"));
 }
 
+// A fetched program is named by its URL, with why its transfer failed when
+// it did: its temporary file means nothing to the user.
+static std::string cannot_open(const char *name) {
+  const char *url = localFileURL(name);
+  if (!url || !std::strncmp(url, "file:", 5)) return msg(4162, name);
+  std::string text = msg(4162, url);
+  const url_failure &why = last_url_failure();
+  if (why.url == url && !why.cause.empty()) text.insert(text.size() - 1, " (" + why.cause + ")");
+  return text;
+}
+
 FILE *open_program(const char *name) {
   FILE *f = name ? std::fopen(name, "rb") : nullptr;
   struct stat st;
@@ -86,7 +98,7 @@ FILE *open_program(const char *name) {
     std::fclose(f);
     f = nullptr;
   }
-  if (!f) report(MSG_ERROR, msg(4162, name ? name : ""));
+  if (!f) report(MSG_ERROR, cannot_open(name ? name : ""));
   return f;
 }
 
