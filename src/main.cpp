@@ -246,6 +246,8 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));
       app_exit(2);
     }
+    // A run that a save stopped prints its globals as well.
+    reloaded_hook = [] { after_run(0); };
     run_on_save(after_run);
   }
   int opened = run_program_file();

@@ -23,6 +23,9 @@ const char *get_program_file();
 // Ends the process with `code`: runs exit_hook, then exit_cleanup, once
 // (a second call during the cleanup only exits).
 [[noreturn]] void app_exit(int code);
+// Set when an output the user asked for could not be written (frames): an
+// exit code 0 becomes 2.
+extern bool output_failed;
 // Runs first (the headless globals dump).
 extern void (*exit_hook)();
 // Releases everything the process holds; installed by the driver.

@@ -29,6 +29,7 @@
 #include "parser/parser.h"
 
 void (*run_hook)();
+void (*reloaded_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   damage_reset();
@@ -110,7 +111,12 @@ int run_program_file() {
       sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
       current_sim->file_name = xstrdup(get_program_file());
       FILE *f = open_program(get_program_file());
-      if (!f) return 1;
+      // A Reload that finds no file ends here: the program below must not
+      // take its bits for a Reload of its own.
+      if (!f) {
+        run_state &= ~(RS_RELOAD | RS_RESTART);
+        return 1;
+      }
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);
@@ -121,6 +127,7 @@ int run_program_file() {
     sim_run(current_sim);
     show_status("Simulation is done");
     if (run_state & RS_RELOAD) {
+      if (reloaded_hook) reloaded_hook();
       // A Reload chosen inside a transfer's wait fetches the file only now.
       if (the_host()) the_host()->run_commands();
       sim_dispose();

@@ -27,3 +27,5 @@ void sim_dispose();
 
 // Runs before each run of run_program_file, after "Starting simulation".
 extern void (*run_hook)();
+// Runs after a run that a Reload stopped, before its instance is disposed of.
+extern void (*reloaded_hook)();

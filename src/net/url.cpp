@@ -337,7 +337,6 @@ static void release(fetch_record *f) {
 // without a file; "" when it brought one.
 static std::string cause_of(CURL *c, CURLcode result, long code) {
   long os = 0;
-  curl_off_t connected = 0;
   switch (result) {
     case CURLE_OK: return code >= 200 && code < 300 ? "" : format("HTTP status %ld", code);
     case CURLE_COULDNT_RESOLVE_HOST: return "host not found";
@@ -347,9 +346,9 @@ static std::string cause_of(CURL *c, CURLcode result, long code) {
       return os ? format("cannot connect: %s", std::strerror(static_cast<int>(os)))
                 : "cannot connect";
     case CURLE_OPERATION_TIMEDOUT:
-      curl().easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
-      if (!connected) return "timed out while connecting";
-      return format("timed out: no data for %ld s", url_limit.low_speed_s);
+      // A server that has answered and then went silent.
+      if (code) return format("timed out: no data for %ld s", url_limit.low_speed_s);
+      return "timed out";
     case CURLE_WRITE_ERROR: return "cannot write the local file";
     default: return curl().easy_strerror(result);
   }
@@ -546,7 +545,8 @@ void WWWFree() {
   curl_end();
   while (url_entry *e = url_list) {
     url_list = e->next;
-    if (!is_file_url(e->url) && e->temp_made && unlink(e->local_name) != 0)
+    // A failed reload took the file already.
+    if (!is_file_url(e->url) && e->temp_made && unlink(e->local_name) != 0 && errno != ENOENT)
       report(MSG_ERROR, msg(4330, e->local_name));
     free_entry(e);
   }
