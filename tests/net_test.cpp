@@ -291,6 +291,25 @@ TEST_F(Net, ReloadFetchesAgain) {
   EXPECT_EQ(statuses().back(), "Could not find any URL associated with local file /no/such/file");
 }
 
+// A Reload that fails keeps the URL of the program's file, so that the
+// player can name it; the file itself is gone, and the next load of the URL
+// fetches it again.
+TEST_F(Net, AFailedReloadKeepsTheUrlAndTheNextLoadFetchesAgain) {
+  server.put("gone.oxa", "one");
+  std::string u = server.url("/files/gone.oxa");
+  std::string local = take(loadURL(u.c_str(), 1));
+  std::remove((server.root + "/gone.oxa").c_str());
+  EXPECT_EQ(reloadURL(local.c_str()), 0);
+  EXPECT_EQ(statuses().back(), "Could not load URL " + u + " into local file " + local);
+  EXPECT_EQ(last_url_failure().cause, "HTTP status 404");
+  ASSERT_NE(localFileURL(local.c_str()), nullptr);
+  EXPECT_EQ(std::string(localFileURL(local.c_str())), u);
+  EXPECT_FALSE(exists(local));
+  server.put("gone.oxa", "two");
+  EXPECT_EQ(take(loadURL(u.c_str(), 1)), local);
+  EXPECT_EQ(slurp(local), "two");
+}
+
 TEST_F(Net, ReloadOfAUserFileFetchesIntoATemporaryFile) {
   temp_file mine("mine");
   server.put("s.oxa", "served");

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "base/run_state.h"
+#include "http_server.h"
 #include "base/settings.h"
 #include "driver/driver.h"
 #include "records/model.h"
@@ -247,6 +248,26 @@ class WindowTest : public QObject {
     // The status line is gone with the window: texts are dropped.
     show_status("after");
     QVERIFY(!w->status_line());
+  }
+
+  // A transfer that trickles for ever gives way to Back and to closing.
+  void back_and_closing_end_a_waited_transfer() {
+    http_server server;
+    QVERIFY(server.port);
+    std::string u = server.url("/trickle?ms=1000");
+    program_file p("int after;\nmain()\n{\n  call(\"" + u + "\");\n  after = 1;\n}\n");
+    QString loading = QString::fromStdString("Loading URL " + u);
+    status_log log(w);
+    when_status(w, loading, [this] { w->action(CMD_BACK)->trigger(); });
+    w->open_later(p.url());
+    run();
+    QCOMPARE(log.count("Simulation is done"), 1);
+    QVERIFY(!current_sim);
+    when_status(w, loading, [this] { w->close(); });
+    w->open_later(p.url());
+    run();
+    QVERIFY(w->closed());
+    QVERIFY(!current_sim);
   }
 
   void exit_closes_the_window() {
