@@ -54,10 +54,31 @@ json diagnostic_json(const line_map &m, const lsp_diagnostic &d) {
           {"source", "orvanta"}, {"message", d.text}};
 }
 
+// A message given after the parse names no line; when it quotes a name
+// (an undeclared function), it is put on the last use of that name, the
+// one the parser reports.
+void place_by_name(const std::string &text, const line_map &m, lsp_diagnostic *d) {
+  size_t q = d->text.find('\'');
+  size_t e = q == std::string::npos ? q : d->text.find('\'', q + 1);
+  if (d->line > 0 || e == std::string::npos) return;
+  std::string name = d->text.substr(q + 1, e - q - 1);
+  outline o = scan(text);
+  for (auto t = o.toks.rbegin(); t != o.toks.rend(); ++t)
+    if (t->kind == T_WORD && t->text == name) {
+      int line, col;
+      m.position(t->begin, &line, &col);
+      d->line = line + 1;
+      return;
+    }
+}
+
 json publish(const std::string &uri, const std::string &text) {
   json list = json::array();
   line_map m(text);
-  for (const lsp_diagnostic &d : check_text(text, uri.c_str())) list.push_back(diagnostic_json(m, d));
+  for (lsp_diagnostic &d : check_text(text, uri.c_str())) {
+    place_by_name(text, m, &d);
+    list.push_back(diagnostic_json(m, d));
+  }
   return {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
           {"params", {{"uri", uri}, {"diagnostics", list}}}};
 }
