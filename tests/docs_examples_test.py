@@ -77,7 +77,7 @@ def run(orvanta, work, program, expect):
         with open(os.path.join(work, "events"), "w") as f:
             f.write("\n".join(events) + "\n")
         args += ["--events", os.path.join(work, "events")]
-    p = subprocess.run([orvanta] + args + [prog], capture_output=True, text=True,
+    p = subprocess.run([orvanta] + args + ["example.oxa"], capture_output=True, text=True,
                        timeout=60, cwd=work)
     out, err = p.stdout.splitlines(), p.stderr.splitlines()
     faults = [f"missing line {g!r}" for g in want_globals if g not in out]
