@@ -3,7 +3,8 @@
 
 Every built-in of src/builtins/table.cpp has a row, and every row names a
 built-in. Each row's example is run through the headless player as the
-value of a global of the result type, and must print the row's result.
+value of a global of the result type (beside links to the demos' pictures
+and sounds), and must print the row's result.
 
 usage: builtins_table_test.py ORVANTA SOURCE_DIR
 """
@@ -13,13 +14,12 @@ import subprocess
 import sys
 import tempfile
 
-# Globals every example may use; the examples run beside links to the
-# demos' pictures and sounds.
-PRELUDE = """int X[3] = {10, 20, 30}, Y[3] = {5, 5, 5}, Z[3] = {0, 0, 0};
-int OX[3], OY[3], OZ[3], ORD[3], a = 1, b = 5;
-float f = 2.5;
-text t = "x", names[1];
-"""
+
+def prelude(src):
+    """The globals every example may use, as the reference page shows them:
+    its first ```vesk-part block."""
+    text = open(os.path.join(src, "docs", "reference", "builtins.md"), encoding="utf-8").read()
+    return re.search(r"^```vesk-part\n(.*?)^```", text, re.M | re.S).group(1)
 
 
 def table(src):
@@ -65,7 +65,7 @@ def main():
         if not example:
             continue
         rtype = sig.split()[0]
-        program = PRELUDE + f"{rtype} r;\nmain()\n{{\n  r = {example};\n}}\n"
+        program = prelude(src) + f"{rtype} r;\nmain()\n{{\n  r = {example};\n}}\n"
         with open(prog, "w") as f:
             f.write(program)
         p = subprocess.run([orvanta, "--headless", "--print-globals", "--virtual-time",
