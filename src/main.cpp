@@ -199,7 +199,7 @@ void after_run(int opened) {
 int main(int argc, char **argv) {
   if (argc == 2 && !std::strcmp(argv[1], "--lsp")) {
     memory_init();
-    return lsp_main(0, 1);
+    app_exit(lsp_main(0, 1));   // the cleanup frees what the parses kept
   }
   options o;
   int rc = parse_args(argc, argv, o);
