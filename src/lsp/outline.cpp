@@ -287,10 +287,11 @@ std::string attribute_context(const outline &o, size_t at) {
   }
   static const char *const kinds[] = {"arc", "box", "image", "inputarea", "line",
                                       "point", "polygon", "textobj", "window"};
+  if (k >= n) return "";  // `at` starts a statement
   const token &first = o.toks[k];
   bool kind = false;
   for (const char *w : kinds) kind = kind || is(first, w);
-  if (!kind || k >= n) return "";
+  if (!kind) return "";
   if (&before != &first && !is(before, ",")) return "";
   return first.text;
 }

@@ -316,6 +316,9 @@ TEST(Outline, ObjectsAndTheirParameters) {
   EXPECT_EQ(o.syms[3].name, "k");
   EXPECT_EQ(attribute_context(o, text.find("color")), "box");
   EXPECT_EQ(attribute_context(o, text.find("p,")), "");
+  // Right after a statement's end, at the end of the buffer and beyond it.
+  for (size_t at : {text.find("box"), text.size() - 1, text.size(), text.size() + 5})
+    EXPECT_EQ(attribute_context(o, at), "") << at;
 }
 
 }  // namespace
