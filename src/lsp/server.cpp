@@ -130,12 +130,20 @@ json hover(const lsp_server &srv, const json &params) {
   outline o = scan(*p.text);
   line_map m(*p.text);
   std::string value;
-  const symbol *s = resolve(o, w, p.at);
-  // Variables and constants hide built-ins of their name; functions do not.
-  if (s && s->kind != S_FUNCTION && s->kind != S_OBJECT) value = describe(o, m, *s);
-  else if (const builtin_doc *d = find_builtin_doc(w))
-    value = "```vesk\n" + d->signature + "\n```\n" + d->description;
-  else if (s) value = describe(o, m, *s);
+  // An attribute name where one is declared.
+  if (!attribute_context(o, b).empty())
+    for (const attribute_doc &a : attribute_docs())
+      if (a.name == w || a.short_name == w)
+        value = "**" + a.name + "**" + (a.short_name.empty() ? "" : " (" + a.short_name + ")") +
+                ": " + a.value + "\n\n" + a.meaning + "\n\nTaken by: " + a.kinds;
+  if (value.empty()) {
+    const symbol *s = resolve(o, w, p.at);
+    const builtin_doc *d = find_builtin_doc(w);
+    // Variables and constants hide built-ins of their name; functions do not.
+    if (s && (s->kind == S_FUNCTION || s->kind == S_OBJECT) && d) s = nullptr;
+    if (s) value = describe(o, m, *s);
+    else if (d) value = "```vesk\n" + d->signature + "\n```\n" + d->description;
+  }
   if (value.empty()) return nullptr;
   return {{"contents", {{"kind", "markdown"}, {"value", value}}}, {"range", range(m, b, b + w.size())}};
 }

@@ -231,6 +231,10 @@ TEST(Server, HoverShowsBuiltinsAndDeclarations) {
   EXPECT_NE(param.find("float w"), std::string::npos) << param;
   EXPECT_NE(param.find("parameter of area"), std::string::npos) << param;
   EXPECT_TRUE(s.at(14, "hover", 2, 0)["result"].is_null());
+  // An attribute of the box: what it means and which kinds take it.
+  std::string attr = s.at(17, "hover", 12, 7)["result"]["contents"]["value"];
+  EXPECT_NE(attr.find("**points**"), std::string::npos) << attr;
+  EXPECT_NE(attr.find("Taken by: window arc box"), std::string::npos) << attr;
 }
 
 TEST(Server, PositionsCountUtf16Units) {
