@@ -27,10 +27,6 @@
 #include "parser/parser.h"
 #include "shell/shell.h"
 
-#ifndef ORVANTA_VERSION
-#define ORVANTA_VERSION "0.1"
-#endif
-
 namespace {
 
 struct options {
