@@ -2,8 +2,8 @@
 """Installs the build into a fresh prefix and checks what a desktop needs:
 the binary, the demos the menus open and what they fetch, show and play
 (and nothing else), a valid desktop entry, the MIME type of *.oxa with the
-databases brought up to date, the icon, valid AppStream data and the manual
-page, all of one version. An install into DESTDIR (a package) leaves the
+databases brought up to date, the icon, valid AppStream data, the manual
+and the manual page, all of one version. An install into DESTDIR (a package) leaves the
 databases to the system."""
 import gzip
 import os
@@ -51,7 +51,8 @@ with tempfile.TemporaryDirectory() as prefix:
     want = ["bin/orvanta", "lib/orvanta/liborvanta_shell.so", "share/applications/orvanta.desktop",
             "share/mime/packages/orvanta-vesk.xml",
             "share/icons/hicolor/scalable/apps/orvanta.svg", "share/man/man1/orvanta.1.gz",
-            "share/doc/orvanta/copyright", "share/doc/orvanta/changelog.gz"]
+            "share/doc/orvanta/copyright", "share/doc/orvanta/changelog.gz",
+            "share/doc/orvanta/html/index.html", "share/doc/orvanta/html/reference-builtins.html"]
     for w in want:
         check("not installed: " + w, os.path.exists(os.path.join(prefix, w)))
 
