@@ -410,6 +410,9 @@ void MainWindow::fit(int w, int h) {
   }
   w *= z;
   h *= z;
+  // Measured after any pending change of the menus has been laid out.
+  layout()->activate();
+  centralWidget()->layout()->activate();
   QRect frame = frameGeometry();
   int nw = w + (frame.width() - client_->width());
   int nh = h + (frame.height() - client_->height());

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "base/run_state.h"
@@ -195,7 +197,7 @@ class WindowTest : public QObject {
     QString title, texts;
     on_modal([&](QWidget *m) {
       title = m->windowTitle();
-      for (QLabel *l : m->findChildren<QLabel *>()) texts += l->text() + "\n";
+      for (QTextBrowser *b : m->findChildren<QTextBrowser *>()) texts += b->toPlainText() + "\n";
       static_cast<QDialog *>(m)->accept();
     });
     w->action(CMD_ACKNOWLEDGMENT)->trigger();
@@ -205,6 +207,51 @@ class WindowTest : public QObject {
                           "The FreeType Project (www.freetype.org)", "fontconfig", "libpng",
                           "Qt "})
       QVERIFY2(texts.contains(s), s);
+  }
+
+  // Every notice whole, to its last sentence, in a pane that scrolls to its end.
+  void acknowledgments_show_every_notice_whole() {
+    QString text;
+    bool reaches_end = false;
+    on_modal([&](QWidget *m) {
+      auto *pane = m->findChild<QTextBrowser *>();
+      if (pane) {
+        text = pane->toPlainText();
+        QScrollBar *bar = pane->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QTextCursor end(pane->document());
+        end.movePosition(QTextCursor::End);
+        reaches_end = pane->viewport()->rect().contains(pane->cursorRect(end).center());
+      }
+      static_cast<QDialog *>(m)->accept();
+    });
+    w->action(CMD_ACKNOWLEDGMENT)->trigger();
+    for (const char *s : {"Permission to use, copy, modify, and distribute this software for any purpose",
+                          "IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE",
+                          "without prior written authorization of the copyright holder.",
+                          "KEITH PACKARD DISCLAIMS ALL WARRANTIES",
+                          "GIF pictures are decoded by Orvanta's own decoder."})
+      QVERIFY2(text.contains(s), s);
+    QVERIFY(reaches_end);
+  }
+
+  // The About box: every text on one line of its own, none cut.
+  void about_is_not_cramped() {
+    QList<QLabel *> cut;
+    int texts = 0;
+    on_modal([&](QWidget *m) {
+      for (QLabel *l : m->findChildren<QLabel *>()) {
+        if (l->text().isEmpty()) continue;
+        texts++;
+        QFontMetrics fm(l->font());
+        if (l->width() < fm.horizontalAdvance(l->text()) || l->height() < fm.height()) cut << l;
+      }
+      static_cast<QDialog *>(m)->accept();
+    });
+    w->action(CMD_ABOUT)->trigger();
+    QCOMPARE(texts, 4);
+    QVERIFY(cut.isEmpty());
   }
 
   void open_url_opens_what_was_typed() {
