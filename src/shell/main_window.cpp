@@ -353,7 +353,10 @@ void MainWindow::view_source() {
 
 void MainWindow::print() {
   if (!current_sim || !current_sim->draw_buf) return;
-  term_printing(this, printer_, current_sim->draw_buf, location_->text());
+  const char *name = current_sim->file_name ? current_sim->file_name : "";
+  const char *url = localFileURL(name);
+  term_printing(this, printer_, current_sim->draw_buf, location_->text(),
+                QString::fromUtf8(url ? url : name));
 }
 
 // Starts or ends the recording; the status line says where it goes.
