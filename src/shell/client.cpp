@@ -88,10 +88,11 @@ void ClientWindow::set_zoom(int zoom) {
   update();
 }
 
+// A zoom too large for the window gives way to the largest that fits.
 int ClientWindow::scale() const {
-  if (zoom_) return zoom_;
   QSize p = showing_program() ? screen_.size() : idle_size;
-  return std::max(1, std::min(width() / p.width(), height() / p.height()));
+  int fits = std::max(1, std::min(width() / p.width(), height() / p.height()));
+  return zoom_ ? std::min(zoom_, fits) : fits;
 }
 
 // The idle picture fills the window, whatever the scale.
@@ -103,7 +104,7 @@ QSize ClientWindow::picture_size() const {
 
 QRect ClientWindow::picture_rect() const {
   QSize size = picture_size() * scale();
-  // From the corner when the window is smaller, so that the origin shows.
+  // From the corner when even 1x is larger than the window, so that the origin shows.
   return QRect(std::max(0, (width() - size.width()) / 2), std::max(0, (height() - size.height()) / 2),
                size.width(), size.height());
 }

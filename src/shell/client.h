@@ -38,8 +38,9 @@ class ClientWindow : public QWidget {
   // The idle picture that fills the window at the zoom, through the palette.
   QImage idle_image();
 
-  // 1 to 4: each picture pixel that many pixels wide and high; 0: the
-  // largest whole multiple that fits the window (at least 1).
+  // 1 to 4: each picture pixel that many pixels wide and high, as far as
+  // the window holds it; 0: the largest whole multiple that fits the window
+  // (at least 1).
   void set_zoom(int zoom);
   int zoom() const { return zoom_; }
   int scale() const;

@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -181,6 +182,11 @@ void MainWindow::build_menus() {
   view->addSeparator();
   QAction *full = add(view, CMD_FULL_SCREEN, "&Full Screen", {QKeySequence(Qt::Key_F11)});
   full->setCheckable(true);
+  // A zoom at which the picture would not fit the screen is greyed.
+  connect(view, &QMenu::aboutToShow, this, [this] {
+    int most = largest_zoom(asked_.width(), asked_.height());
+    for (int z = 1; z <= 4; z++) action(CMD_ZOOM_FIT + z)->setEnabled(z <= most);
+  });
 
   // Help sits at the right end of the menu bar.
   right_ = bar->addSeparator();
@@ -233,9 +239,12 @@ void MainWindow::set_zoom(int zoom) {
 }
 
 void MainWindow::full_screen(bool on) {
-  // The picture takes the screen; the menu bar stays, to find the way back.
+  // The picture takes the screen, to its edges; the menu bar stays, to find
+  // the way back.
   location_->setVisible(!on);
   status_->setVisible(!on);
+  int margin = on ? 0 : 1;
+  centralWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
   if (on) showFullScreen();
   else showNormal();
   action(CMD_FULL_SCREEN)->setChecked(on);
@@ -406,17 +415,14 @@ void MainWindow::run_commands() {
 void MainWindow::fit(int w, int h) {
   asked_ = QSize(w, h);
   if (isFullScreen() || isMaximized() || w <= 0 || h <= 0) return;
-  int z = client_->zoom();
-  if (!z) {
-    if (client_->width() >= w && client_->height() >= h) return;
-    z = 1;
-  }
-  w *= z;
-  h *= z;
+  if (!client_->zoom() && client_->width() >= w && client_->height() >= h) return;
   // Measured after any pending change of the menus has been laid out.
   layout()->activate();
   centralWidget()->layout()->activate();
   QRect frame = frameGeometry();
+  int z = std::min(client_->zoom() ? client_->zoom() : 1, largest_zoom(w, h));
+  w *= z;
+  h *= z;
   int nw = w + (frame.width() - client_->width());
   int nh = h + (frame.height() - client_->height());
   if (nw == frame.width() && nh == frame.height()) return;
@@ -425,6 +431,16 @@ void MainWindow::fit(int w, int h) {
   QSize decoration = frame.size() - size();
   move(left, top);
   resize(nw - decoration.width(), nh - decoration.height());
+}
+
+// The largest zoom at which a w by h picture fits the screen with the bars
+// above and below it (at least 1). The window's thin side borders may lie
+// beyond the screen: 2x of 640 fills a screen 1280 wide.
+int MainWindow::largest_zoom(int w, int h) const {
+  QScreen *sc = screen();
+  if (!sc || w <= 0 || h <= 0) return 4;
+  QSize room = sc->availableGeometry().size() - QSize(0, frameGeometry().height() - client_->height());
+  return std::clamp(std::min(room.width() / w, room.height() / h), 1, 4);
 }
 
 void MainWindow::closeEvent(QCloseEvent *e) {

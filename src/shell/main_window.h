@@ -45,9 +45,10 @@ class MainWindow : public QMainWindow {
 
   // The URL a demo item opens: the settings' DemoNNNN, else the bundled demo.
   QString demo_url(int id) const;
-  // Resizes so that the client window holds a w by h picture at the zoom,
-  // keeping the centre; in full screen only noted. At Fit the window only
-  // grows to hold the picture once.
+  // Resizes so that the client window holds a w by h picture at the zoom
+  // (at most the largest that fits the screen), keeping the centre; in full
+  // screen or maximised only noted. At Fit the window only grows to hold
+  // the picture once.
   void fit(int w, int h);
   // Takes what the settings file says: Reload on Save, the zoom, the Demos menus.
   void apply_settings();
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow {
   void build_demo_menus();
   void set_zoom(int zoom);
   void full_screen(bool on);
+  int largest_zoom(int w, int h) const;
   void open_file();
   void open_url_dialog();
   void view_source();

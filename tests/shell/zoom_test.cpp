@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,11 +174,11 @@ class ZoomTest : public QObject {
     w->apply_settings();
     QVERIFY(!w->action(CMD_RELOAD_ON_SAVE)->isChecked());
     QCOMPARE(c->zoom(), 1);
-    w->fit(160, 120);
-    QCOMPARE(c->size(), QSize(160, 120));
+    w->fit(100, 60);
+    QCOMPARE(c->size(), QSize(100, 60));
     w->command(CMD_ZOOM_FIT + 3);
     QCOMPARE(c->zoom(), 3);
-    QCOMPARE(c->size(), QSize(480, 360));
+    QCOMPARE(c->size(), QSize(300, 180));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString(f.readAll()),
              QString("; mine\n[Orvanta]\nAllowLocalAccess=1\nReloadOnSave=0\nZoom=3\n[Other]\nZoom=7\n"));
@@ -187,17 +190,17 @@ class ZoomTest : public QObject {
     w->apply_settings();
     QCOMPARE(c->zoom(), 3);
     QVERIFY(w->action(CMD_ZOOM_FIT + 3)->isChecked());
-    w->fit(160, 120);
-    QCOMPARE(c->size(), QSize(480, 360));
+    w->fit(100, 60);
+    QCOMPARE(c->size(), QSize(300, 180));
     w->command(CMD_ZOOM_FIT);
     QCOMPARE(c->zoom(), 0);
-    QCOMPARE(c->size(), QSize(480, 360));
+    QCOMPARE(c->size(), QSize(300, 180));
     settings_load(ini.toUtf8().constData());
     QCOMPARE(setting("Zoom", 1), 0);
   }
 
-  // The program asks for 200 by 150 at 3x: the window shows 600 by 450,
-  // while the recording and the frames hold the 200 by 150 picture.
+  // The program asks for 90 by 60 at 3x: the window shows 270 by 180,
+  // while the recording and the frames hold the 90 by 60 picture.
   void recording_and_frames_stay_one_to_one() {
     QTemporaryDir dir;
     w->command(CMD_ZOOM_FIT + 3);
@@ -205,18 +208,18 @@ class ZoomTest : public QObject {
     char why[600];
     QString gif = dir.filePath("run.gif");
     QVERIFY(recording_start(gif.toUtf8().constData(), why, sizeof why));
-    program_file prog("int x;\nmain()\n{\n  resizeWindow(200, 150);\n"
+    program_file prog("int x;\nmain()\n{\n  resizeWindow(90, 60);\n"
                       "  box points = ((x, 0), (x + 5, 5)), fill = 1, color = 0xFF0000;\n"
                       "  while (x < 3) { output; x = x + 1; }\n}\n");
     w->open_later(prog.url());
     w->run_commands();
     frame_hook = nullptr;
     QVERIFY(recording_stop(why, sizeof why));
-    QCOMPARE(c->size(), QSize(600, 450));
+    QCOMPARE(c->size(), QSize(270, 180));
     QStringList written = QDir(dir.filePath("frames")).entryList({"*.png"});
     QVERIFY(written.size() >= 3);
     for (const QString &name : written)
-      QCOMPARE(QImage(dir.filePath("frames/" + name)).size(), QSize(200, 150));
+      QCOMPARE(QImage(dir.filePath("frames/" + name)).size(), QSize(90, 60));
     FILE *in = std::fopen(gif.toUtf8().constData(), "rb");
     QVERIFY(in);
     int width = 0, height = 0;
@@ -224,7 +227,31 @@ class ZoomTest : public QObject {
     QVERIFY(r);
     gif_frames_close(r);
     std::fclose(in);
-    QCOMPARE(QSize(width, height), QSize(200, 150));
+    QCOMPARE(QSize(width, height), QSize(90, 60));
+  }
+
+  // A zoom at which the picture would leave the screen is greyed in the
+  // menu; chosen anyway (from the settings), the window takes the largest
+  // that fits and so does the picture.
+  void a_zoom_too_large_for_the_screen_gives_way() {
+    QSize screen = w->screen()->availableGeometry().size();
+    QSize picture(screen.width() / 2 + 10, screen.height() / 3);
+    w->fit(picture.width(), picture.height());
+    QMenu *view = nullptr;
+    for (QAction *a : w->menuBar()->actions())
+      if (a->text() == "&View") view = a->menu();
+    QVERIFY(view);
+    emit view->aboutToShow();
+    QVERIFY(w->action(CMD_ZOOM_FIT + 1)->isEnabled());
+    for (int z = 2; z <= 4; z++) QVERIFY(!w->action(CMD_ZOOM_FIT + z)->isEnabled());
+    c->set_zoom(4);
+    w->fit(picture.width(), picture.height());
+    QCOMPARE(c->size(), picture);
+    sim_create(picture.width(), picture.height(), 0);
+    picture_flag = 1;
+    c->present(current_sim->draw_buf, 0, 0, picture.width(), picture.height());
+    QCOMPARE(c->scale(), 1);
+    QCOMPARE(c->picture_rect(), QRect(QPoint(0, 0), picture));
   }
 
   // In full screen the program's sizes are only noted; the picture fits.
