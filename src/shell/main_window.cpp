@@ -34,6 +34,7 @@
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell/dialogs.h"
+#include "shell/reference.h"
 #include "shell/print.h"
 #include "shell/save_watch.h"
 
@@ -191,6 +192,7 @@ void MainWindow::build_menus() {
   // Help sits at the right end of the menu bar.
   right_ = bar->addSeparator();
   QMenu *help = bar->addMenu("&Help");
+  add(help, CMD_REFERENCE, "Vesk &Reference");
   add(help, CMD_ABOUT, "&About...");
   add(help, CMD_ACKNOWLEDGMENT, "Ac&knowledgments");
   build_demo_menus();
@@ -282,6 +284,7 @@ void MainWindow::command(int id) {
       location_->selectAll();
       break;
     case CMD_FULL_SCREEN: full_screen(!isFullScreen()); break;
+    case CMD_REFERENCE: show_reference(this); break;
     default:
       if (id >= CMD_DEMO_FIRST && id <= CMD_DEMO_LAST) open_later(demo_url(id));
       if (id >= CMD_ZOOM_FIT && id <= CMD_ZOOM_FIT + 4) {
