@@ -1,13 +1,13 @@
 #include "shell/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QActionGroup>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
