@@ -241,15 +241,21 @@ void MainWindow::set_zoom(int zoom) {
 }
 
 void MainWindow::full_screen(bool on) {
-  // The picture takes the screen, to its edges; the menu bar stays, to find
-  // the way back.
+  if (on) showFullScreen();
+  else showNormal();
+}
+
+// Full screen, also when the window manager chose it: the picture takes the
+// screen to its edges; the menu bar stays, to find the way back.
+void MainWindow::changeEvent(QEvent *e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || closed_) return;
+  bool on = isFullScreen();
   location_->setVisible(!on);
   status_->setVisible(!on);
   int margin = on ? 0 : 1;
   centralWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
-  if (on) showFullScreen();
-  else showNormal();
-  action(CMD_FULL_SCREEN)->setChecked(on);
+  if (QAction *a = action(CMD_FULL_SCREEN)) a->setChecked(on);
 }
 
 QAction *MainWindow::action(int id) const {

@@ -73,6 +73,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent *e) override;
+  void changeEvent(QEvent *e) override;
 
  private:
   QAction *add(QMenu *m, int id, const QString &text, QList<QKeySequence> keys = {});
