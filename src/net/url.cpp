@@ -424,14 +424,20 @@ static const uint32_t STOP_BITS = RS_STOP_MASK | RS_QUIT;
 // Blocks until `f` has ended. Each turn waits a little on the multi handle,
 // so that the loop neither spins nor misses a stall period; a stop that the
 // user asks for meanwhile (Back, Reload, closing the window, the timeout)
-// ends the transfer as failed. The program waits here as in `wait`: under
-// virtual time its clock moves with the real one meanwhile.
+// ends the transfer as failed. Under virtual time a transfer that takes
+// longer than VIRTUAL_GRACE_MS moves the clock by the real time beyond that,
+// so that the timeout and scripted input reach one that never ends, while
+// the quick transfers of a run leave its times as they are on every run.
+enum { VIRTUAL_GRACE_MS = 1000 };
+
 static void wait_for(fetch_record *f) {
   uint32_t stop0 = run_state & STOP_BITS;
   uint32_t real0 = now_ms(), virtual0 = host_tick();
   f->waiters++;
   while (!f->outcome) {
-    if (clock_is_virtual()) clock_advance(virtual0 + (now_ms() - real0));
+    uint32_t spent = now_ms() - real0;
+    if (clock_is_virtual() && spent > VIRTUAL_GRACE_MS)
+      clock_advance(virtual0 + spent - VIRTUAL_GRACE_MS);
     step();
     if (f->outcome) break;
     if ((run_state & STOP_BITS) & ~stop0) {
