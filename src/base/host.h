@@ -22,6 +22,14 @@ struct pixmap;
 struct host {
   virtual ~host() = default;
   virtual void message_box(const char *caption, const char *text) = 0;
+  // The boxes of reports (caption "Error"): several texts in one box, in
+  // order; `error` when any of them is an error (else they are warnings or
+  // notices). Without a box of its own a host shows them one after another.
+  virtual void message_list(const char *caption, const char *const *texts, int count,
+                            bool error) {
+    (void)error;
+    for (int i = 0; i < count; i++) message_box(caption, texts[i]);
+  }
   virtual void status(const char *text) = 0;
   virtual void location(const char *url) = 0;
   virtual void pump() = 0;              // dispatch what is pending, never block

@@ -14,6 +14,7 @@
 
 class MainWindow;
 class QTimer;
+class QWidget;
 
 struct qt_host : host {
   MainWindow *window = nullptr;
@@ -21,6 +22,10 @@ struct qt_host : host {
   QTimer *wake = nullptr;           // bounds a blocking wait
 
   void message_box(const char *caption, const char *text) override;
+  // One box for a parse's messages (a plain one for one text): the error
+  // icon when any is an error, else the warning icon.
+  void message_list(const char *caption, const char *const *texts, int count,
+                    bool error) override;
   void status(const char *text) override;
   void location(const char *url) override;
   void pump() override;
@@ -35,6 +40,8 @@ struct qt_host : host {
   void play_wave(const char *path) override;
   bool edit_text(const char *text, char **result) override;
   void run_commands() override;
+  QWidget *owner() const;   // of the boxes: the main window while it is open
+
   // The client window shows an indexed picture through the program palette,
   // so palette changes show at any depth of the screen.
   int display_depth() override { return 8; }
