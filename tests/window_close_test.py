@@ -48,6 +48,14 @@ def start_x():
     print("skipped: Xvfb did not start")
     sys.exit(77)
 
+def title(d, w):
+    """The window's title as Qt sets it (_NET_WM_NAME, UTF-8)."""
+    p = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+    if p is None:
+        return w.get_wm_name() or ""
+    v = p.value
+    return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
+
 def windows(d):
     stack = [d.screen().root]
     while stack:
@@ -60,7 +68,7 @@ def windows(d):
             stack.append(c)
             try:
                 if c.get_attributes().map_state == X.IsViewable:
-                    yield c, c.get_wm_name() or ""
+                    yield c, title(d, c)
             except Exception:
                 pass
 

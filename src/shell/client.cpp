@@ -73,7 +73,8 @@ void ClientWindow::repaint_all() {
 void ClientWindow::paintEvent(QPaintEvent *e) {
   if (picture_flag == 0) return;
   QPainter p(this);
-  bool program = picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
+  // The last picture of a program that has ended stays.
+  bool program = picture_flag == 1 && !screen_.isNull();
   if (program) sync_colours();
   const QImage &shown = program ? screen_ : idle_image();
   QRect r = e->rect().intersected(shown.rect());

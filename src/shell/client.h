@@ -1,6 +1,7 @@
 // The client window: shows the running program's drawing buffer 1:1 through
-// the program palette (or the idle picture before the first presentation),
-// turns mouse and key messages into input events, and takes dropped files.
+// the program palette (the idle picture before any program presented one;
+// the last program's picture after it ended), turns mouse and key messages
+// into input events, and takes dropped files.
 #pragma once
 
 #include <QImage>

@@ -221,7 +221,29 @@ static QString local_program_file(const sim_instance *s) {
   return QFileInfo(QString::fromUtf8(name)).absoluteFilePath();
 }
 
+// The URL as a person reads it: the loader's "file://localhost/" is "file:///".
+static QString instance_url(const sim_instance *s) {
+  if (!s->file_name) return QString();
+  const char *url = localFileURL(s->file_name);
+  if (!url) return QUrl::fromLocalFile(QFileInfo(QString::fromUtf8(s->file_name)).absoluteFilePath()).toString();
+  QString u = QString::fromUtf8(url);
+  if (u.startsWith("file://localhost/")) u.remove(7, 9);
+  return u;
+}
+
+void MainWindow::show_program() {
+  if (closed_) return;
+  if (current_sim) program_url_ = instance_url(current_sim);
+  location_->setText(program_url_);
+  QString name = QUrl(program_url_).fileName();
+  setWindowTitle(name.isEmpty() ? QString("Orvanta") : name + " \u2013 Orvanta");
+}
+
 void MainWindow::follow_program() {
+  show_program();
+  // A program that has not drawn yet shows its own empty picture.
+  if (const pixmap *p = current_sim ? current_sim->draw_buf : nullptr)
+    client_->present(p, 0, 0, p->width, p->height);
   if (current_sim) save_watch_->watch(local_program_file(current_sim));
   if (announce_) {
     announce_ = false;
@@ -258,7 +280,7 @@ void MainWindow::view_source() {
 
 void MainWindow::print() {
   if (!current_sim || !current_sim->draw_buf) return;
-  term_printing(this, printer_, current_sim->draw_buf, location_->text());
+  term_printing(this, printer_, current_sim->draw_buf, program_url_);
 }
 
 // Starts or ends the recording; the status line says where it goes.
@@ -301,6 +323,8 @@ void MainWindow::run_commands() {
     if (shape_bitmap)
       std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
     run_nested(url.c_str());
+    // A URL that did not open leaves the bar to the program that runs.
+    show_program();
   }
 }
 

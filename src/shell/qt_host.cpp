@@ -71,9 +71,10 @@ void qt_host::status(const char *text) {
     window->status_line()->show_text(QString::fromUtf8(text), tick());
 }
 
+// Whatever the engine shows, the bar names the program that runs.
 void qt_host::location(const char *url) {
   if (show_status_texts) echo_line("location", url);
-  if (window && !window->closed()) window->location_bar()->setText(QString::fromUtf8(url));
+  if (window) window->show_program();
 }
 
 void qt_host::pump() {

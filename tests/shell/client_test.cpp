@@ -173,9 +173,39 @@ class ClientTest : public QObject {
     QCOMPARE(QColor(shot.pixel(100, 200)), colour(255, 0, 0));
     QCOMPARE(QColor(shot.pixel(101, 200)), colour(0, 0, 0));
     QVERIFY(!grey_near(shot, 5, 170));
-    // With no program left the idle picture comes back.
+    // With no program left its last picture stays, also when the window is
+    // repainted at another size.
     sim_dispose();
-    QVERIFY(grey_near(c->grab().toImage(), 5, 170));
+    QCOMPARE(QColor(c->grab().toImage().pixel(100, 200)), colour(255, 0, 0));
+    w->fit(700, 420);
+    QCoreApplication::processEvents();
+    shot = c->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(100, 200)), colour(255, 0, 0));
+    QVERIFY(!grey_near(shot, 5, 170));
+    picture_flag = -1;
+  }
+
+  // A program that has ended leaves its picture until the next one starts,
+  // which shows its own (empty) picture until it draws.
+  void the_last_picture_stays_until_another_program_starts() {
+    program_file drawn("int x;\nmain() {\n  box points = ((100, 200), (110, 210)), color = 0xFF0000, fill = 1;\n"
+                       "  output;\n}\n");
+    program_file next("int x;\nmain() { wait(30); x = 1; }\n");
+    c->sink = {ev_button, ev_key, ev_char, ev_focus_lost};
+    w->open_later(drawn.url());
+    w->run_commands();
+    QVERIFY(!current_sim);
+    auto red_at = [this] { return QColor(c->grab().toImage().pixel(105, 205)) == QColor(255, 0, 0); };
+    QVERIFY(red_at());
+    c->update();
+    w->fit(660, 380);
+    QCoreApplication::processEvents();
+    QVERIFY(red_at());
+    bool red_while_next = true;
+    when_status(w, "Starting simulation", [&] { red_while_next = red_at(); });
+    w->open_later(next.url());
+    w->run_commands();
+    QVERIFY(!red_while_next);
     picture_flag = -1;
   }
 

@@ -157,7 +157,7 @@ class WindowTest : public QObject {
     status_log log(w);
     run();
     QVERIFY(log.count("Simulation is done") == 1);
-    QCOMPARE(w->location_bar()->text(), QString());
+    QCOMPARE(w->location_bar()->text(), file_url(p.path));
   }
 
   void open_file_cancel_shows_nothing() {
