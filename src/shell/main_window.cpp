@@ -283,6 +283,19 @@ void MainWindow::print() {
   term_printing(this, printer_, current_sim->draw_buf, program_url_);
 }
 
+// A recording begins with what the window shows: a still picture is
+// recorded too.
+void MainWindow::record_screen() {
+  if (picture_flag == 0) return;   // the window shows nothing yet
+  QImage shown = picture_flag == 1 && !client_->screen_copy().isNull() ? client_->screen_copy()
+                                                                        : client_->idle_image();
+  pixmap *p = pixmap_create(shown.width(), shown.height());
+  for (int y = 0; y < shown.height(); y++)
+    std::memcpy(pixmap_row(p, y), shown.constScanLine(y), size_t(shown.width()));
+  recording_present(p, 0, 0, p->width, p->height);
+  pixmap_free(p);
+}
+
 // Starts or ends the recording; the status line says where it goes.
 void MainWindow::record() {
   char why[600];
@@ -295,8 +308,10 @@ void MainWindow::record() {
     if (const char *url = program ? localFileURL(program) : nullptr) program = url;
     char *path = recording_file_name(program, std::time(nullptr));
     std::string text = std::string("Recording into ") + path;
-    show_status(recording_start(path, why, sizeof why) ? text.c_str() : why);
+    bool started = recording_start(path, why, sizeof why);
+    show_status(started ? text.c_str() : why);
     std::free(path);
+    if (started) record_screen();
   }
   action(CMD_RECORD)->setChecked(recording_on());
 }

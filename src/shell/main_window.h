@@ -77,6 +77,7 @@ class MainWindow : public QMainWindow {
   void print();
   void reload();
   void record();
+  void record_screen();
   void reload_on_save();
 
   ClientWindow *client_;
