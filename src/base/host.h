@@ -40,6 +40,8 @@ struct host {
   virtual uint32_t tick();              // milliseconds, monotonic, from the first call
   virtual time_t calendar() { return ::time(nullptr); }
   virtual void pointer(int *x, int *y) { *x = *y = 0; }
+  // The position a key event takes: the pointer's.
+  virtual void key_pointer(int *x, int *y) { pointer(x, y); }
   virtual void move_pointer(int, int) {}
   virtual void present(const pixmap *, int, int, int, int) {}  // x, y, w, h
   virtual void repaint() {}

@@ -1,5 +1,6 @@
 #include "shell/client.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -25,6 +26,7 @@ ClientWindow::ClientWindow(MainWindow *main)
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setMouseTracking(true);   // where the pointer was last, for keys
 }
 
 static QList<QRgb> colour_list() {
@@ -110,7 +112,26 @@ void ClientWindow::mouse(QMouseEvent *e, bool down) {
   int b = button_number(e->button());
   if (!b) return;
   QPoint at = e->position().toPoint();
+  if (rect().contains(at)) inside_ = at, been_inside_ = true;
   sink.button(b, down, at.x(), at.y());
+}
+
+void ClientWindow::mouseMoveEvent(QMouseEvent *e) {
+  QPoint at = e->position().toPoint();
+  if (rect().contains(at)) {
+    inside_ = at;
+    been_inside_ = true;
+  }
+}
+
+QPoint ClientWindow::key_position() {
+  QPoint at = mapFromGlobal(QCursor::pos());
+  if (rect().contains(at)) {
+    inside_ = at;
+    been_inside_ = true;
+    return at;
+  }
+  return been_inside_ ? inside_ : rect().center();
 }
 
 void ClientWindow::mousePressEvent(QMouseEvent *e) { mouse(e, true); }

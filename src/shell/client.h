@@ -37,6 +37,9 @@ class ClientWindow : public QWidget {
   const QImage &screen_copy() const { return screen_; }
   // The idle picture at the window's size, through the palette.
   QImage idle_image();
+  // Where a key event happens: the pointer while it is inside the window,
+  // else the last place it had inside, else the centre.
+  QPoint key_position();
 
  protected:
   void paintEvent(QPaintEvent *e) override;
@@ -44,6 +47,7 @@ class ClientWindow : public QWidget {
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
   void mouseDoubleClickEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   void keyReleaseEvent(QKeyEvent *e) override;
   void focusOutEvent(QFocusEvent *e) override;
@@ -57,6 +61,8 @@ class ClientWindow : public QWidget {
 
   MainWindow *main_;
   QImage screen_;                  // what was presented, indexed 8-bit
+  QPoint inside_;                  // the pointer's last place inside
+  bool been_inside_ = false;
   uint32_t colours_generation_ = ~0u;
 };
 

@@ -108,6 +108,13 @@ void qt_host::pointer(int *x, int *y) {
   *y = p.y();
 }
 
+void qt_host::key_pointer(int *x, int *y) {
+  if (!window) return pointer(x, y);
+  QPoint p = window->client()->key_position();
+  *x = p.x();
+  *y = p.y();
+}
+
 void qt_host::move_pointer(int x, int y) {
   if (window) QCursor::setPos(window->client()->mapToGlobal(QPoint(x, y)));
 }

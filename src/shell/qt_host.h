@@ -32,6 +32,10 @@ struct qt_host : host {
   void wait_message() override;
   void wait_until(uint32_t until) override;
   void pointer(int *x, int *y) override;
+  // Outside the client window a key takes the last place the pointer had
+  // inside it (the centre before it was ever there): after Enter in the
+  // location bar or a menu item the pointer rests off the picture.
+  void key_pointer(int *x, int *y) override;
   void move_pointer(int x, int y) override;
   void present(const pixmap *p, int x, int y, int w, int h) override;
   void repaint() override;

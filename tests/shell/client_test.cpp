@@ -1,5 +1,6 @@
 // The client window: mouse and key messages to the event makers, the
 // picture it shows, and fitting the main window around it.
+#include <QCursor>
 #include <QPainter>
 #include <QtTest>
 
@@ -89,6 +90,32 @@ class ClientTest : public QObject {
     QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "\u20ac");
     QApplication::sendEvent(c, &euro);
     QVERIFY(calls.empty());
+  }
+
+  // A key takes the pointer's place inside the client window; outside, the
+  // last place it had inside, or the centre when it never was inside.
+  void keys_outside_take_the_last_place_inside() {
+    c->sink = {ev_button, ev_key, ev_char, ev_focus_lost};
+    sim_create(640, 400, 0);
+    auto key_at = [this] {
+      QTest::keyClick(c, Qt::Key_Left);
+      input_event *e = current_sim->event_last;
+      return e ? QPoint(e->x, e->y) : QPoint(-1, -1);
+    };
+    QPoint outside = c->mapToGlobal(QPoint(-40, -30));
+    QCursor::setPos(outside);
+    QCOMPARE(key_at(), c->rect().center());
+    // The pointer crosses the picture on its way to the location bar, say.
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), c->mapToGlobal(QPointF(30, 40)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c, &move);
+    QCursor::setPos(outside);
+    QCOMPARE(key_at(), QPoint(30, 40));
+    QCursor::setPos(c->mapToGlobal(QPoint(200, 100)));
+    QCOMPARE(key_at(), QPoint(200, 100));
+    QCursor::setPos(c->mapToGlobal(QPoint(c->width() + 5, 10)));
+    QCOMPARE(key_at(), QPoint(200, 100));
+    sim_dispose();
   }
 
   void shift_and_control_go_down_and_up_once() {
