@@ -27,4 +27,8 @@ with tempfile.TemporaryDirectory() as prefix:
     with open(os.path.join(share, "mime", "globs2")) as f:
         if "application/x-vesk:*.oxa" not in f.read():
             sys.exit("*.oxa is not application/x-vesk")
+    # Text: a desktop without an editor for Vesk opens it in its text editor.
+    with open(os.path.join(share, "mime", "subclasses")) as f:
+        if "application/x-vesk text/plain" not in f.read().splitlines():
+            sys.exit("application/x-vesk is not a kind of text/plain")
 print("install: ok")

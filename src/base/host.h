@@ -22,9 +22,10 @@ struct pixmap;
 struct host {
   virtual ~host() = default;
   virtual void message_box(const char *caption, const char *text) = 0;
-  // The boxes of reports (caption "Error"): several texts in one box, in
-  // order; `error` when any of them is an error (else they are warnings or
-  // notices). Without a box of its own a host shows them one after another.
+  // The boxes of reports (caption "Error") and the player's own warnings:
+  // several texts in one box, in order; `error` when any of them is an
+  // error (else they are warnings or notices). Without a box of its own a
+  // host shows them one after another.
   virtual void message_list(const char *caption, const char *const *texts, int count,
                             bool error) {
     (void)error;

@@ -275,7 +275,12 @@ void MainWindow::view_source() {
     report(MSG_ERROR, msg(4162, name));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()));
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()))) return;
+  // The desktop knows no application for the file: say so, where to look.
+  std::string text = "No application is set up to open " +
+                     f.absoluteFilePath().toStdString() + ".";
+  const char *t = text.c_str();
+  if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
 }
 
 void MainWindow::print() {
