@@ -1,7 +1,8 @@
-// The client window: shows the running program's drawing buffer 1:1 through
-// the program palette (the idle picture before any program presented one;
-// the last program's picture after it ended), turns mouse and key messages
-// into input events, and takes dropped files.
+// The client window: shows the running program's drawing buffer through the
+// program palette (the idle picture before any program presented one; the
+// last program's picture after it ended), each pixel a square of the zoom's
+// size, centred on a dark field; turns mouse and key messages into input
+// events at picture pixels, and takes dropped files.
 #pragma once
 
 #include <QImage>
@@ -35,11 +36,23 @@ class ClientWindow : public QWidget {
   // The palette changed: the whole buffer of the running program again.
   void repaint_all();
   const QImage &screen_copy() const { return screen_; }
-  // The idle picture at the window's size, through the palette.
+  // The idle picture that fills the window at the zoom, through the palette.
   QImage idle_image();
-  // Where a key event happens: the pointer while it is inside the window,
-  // else the last place it had inside, else the centre.
+  // Where a key event happens, in the window's coordinates: the pointer
+  // while it is inside the window, else the last place it had inside, else
+  // the centre.
   QPoint key_position();
+
+  // 1 to 4: each picture pixel that many pixels wide and high, as far as
+  // the window holds it; 0: the largest whole multiple that fits the window
+  // (at least 1).
+  void set_zoom(int zoom);
+  int zoom() const { return zoom_; }
+  int scale() const;
+  // Where the picture lies in the window, and a point of one in the other.
+  QRect picture_rect() const;
+  QPoint to_picture(QPoint at) const;
+  QPoint from_picture(QPoint at) const;
 
  protected:
   void paintEvent(QPaintEvent *e) override;
@@ -58,12 +71,15 @@ class ClientWindow : public QWidget {
  private:
   void sync_colours();
   void mouse(QMouseEvent *e, bool down);
+  bool showing_program() const;
+  QSize picture_size() const;
 
   MainWindow *main_;
   QImage screen_;                  // what was presented, indexed 8-bit
   QPoint inside_;                  // the pointer's last place inside
   bool been_inside_ = false;
   uint32_t colours_generation_ = ~0u;
+  int zoom_ = 1;
 };
 
 // Qt's key code as a named key (KEY_ codes), or 0.

@@ -103,20 +103,22 @@ void qt_host::wait_until(uint32_t until) {
 }
 
 void qt_host::pointer(int *x, int *y) {
-  QPoint p = window ? window->client()->mapFromGlobal(QCursor::pos()) : QPoint();
+  ClientWindow *c = window ? window->client() : nullptr;
+  QPoint p = c ? c->to_picture(c->mapFromGlobal(QCursor::pos())) : QPoint();
   *x = p.x();
   *y = p.y();
 }
 
 void qt_host::key_pointer(int *x, int *y) {
   if (!window) return pointer(x, y);
-  QPoint p = window->client()->key_position();
+  ClientWindow *c = window->client();
+  QPoint p = c->to_picture(c->key_position());
   *x = p.x();
   *y = p.y();
 }
 
 void qt_host::move_pointer(int x, int y) {
-  if (window) QCursor::setPos(window->client()->mapToGlobal(QPoint(x, y)));
+  if (window) QCursor::setPos(window->client()->mapToGlobal(window->client()->from_picture(QPoint(x, y))));
 }
 
 void qt_host::present(const pixmap *p, int x, int y, int w, int h) {
