@@ -3,43 +3,17 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "shell/client.h"
 #include "shell_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_SANITIZER 1
-#endif
-#endif
-
-namespace {
-
 enum { WARM_MS = 10000, PLAY_MS = 60000, SERVE_MS = 5000, LIMIT_KB = 1024 };
-
-long resident_kb() {
-  long pages = 0, resident = 0;
-  FILE *f = std::fopen("/proc/self/statm", "r");
-  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  if (f) std::fclose(f);
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-}  // namespace
 
 class SoakTest : public QObject {
   Q_OBJECT
 
  private slots:
   void breakout_keeps_its_memory_for_a_minute() {
-#ifdef UNDER_SANITIZER
-    QSKIP("the sanitizers keep freed memory aside: resident memory says nothing here");
-#endif
+    if (under_sanitizer) QSKIP("the sanitizers keep freed memory aside: resident memory says nothing here");
     MainWindow *w = fresh_window();
     long warm = 0, end = 0;
     // The autopilot plays; a space serves whenever a game is over.

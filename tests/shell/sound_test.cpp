@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "shell/sound.h"
+#include "shell_support.h"
 
 namespace {
 
@@ -50,13 +50,6 @@ int bursts(const QByteArray &raw) {
   return count;
 }
 
-long resident_kb() {
-  long pages = 0, resident = 0;
-  FILE *f = std::fopen("/proc/self/statm", "r");
-  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  if (f) std::fclose(f);
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 }  // namespace
 
@@ -156,6 +149,7 @@ class SoundTest : public QObject {
 
   // Each sound used to keep about 2 kB: thousands of them now keep nothing.
   void many_sounds_keep_no_memory() {
+    if (under_sanitizer) QSKIP("the sanitizers keep freed memory aside: resident memory says nothing here");
     QString a = clip("a.wav", 20, 500), b = clip("b.wav", 20, 700);
     auto play = [&](int n) {
       for (int i = 0; i < n; i++) {
