@@ -60,6 +60,7 @@ struct sim_instance {
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
+  struct render_index *render;   // the render cycle's changed items and item cells
 };
 
 union value8 {
