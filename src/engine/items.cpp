@@ -155,6 +155,9 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
     a->applied.layout = layout_create();
   if (!constant) *all_constant = false;
   a->watched = has_call ? 1 : 0;
+  // A call may read any element, and is evaluated at every output anyway:
+  // it is queued by every store into the arrays it reads, as it always was.
+  if (has_call) dependencies_widen(a);
   queue_append(a);
   return a;
 }
