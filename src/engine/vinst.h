@@ -27,7 +27,8 @@ struct element_watchers;
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
-  // A text scalar that strcat has grown: its length, and the bytes its block
+  // A text scalar whose length is known (strcat grew it, or strlen or
+  // strgetchar measured it): its length, and at least the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;
   // How many dependents are queued: a store finding all of them queued (the
