@@ -542,6 +542,7 @@ struct render_index {
   int64_t width, height, cols, rows;
   std::vector<std::vector<item_ref>> cells;
   std::vector<uint32_t> live;     // by cell: the refs still valid
+  std::vector<uint32_t> cell_seen; // by cell: the cycle that read it last
   uint32_t cycle;
 };
 
@@ -624,6 +625,7 @@ static void index_fit(sim_instance *s, render_index *x, box64 B) {
   x->cols = (B.w + CELL - 1) / CELL, x->rows = (B.h + CELL - 1) / CELL;
   x->cells.assign(size_t(x->cols * x->rows), {});
   x->live.assign(x->cells.size(), 0);
+  x->cell_seen.assign(x->cells.size(), 0);
   for (item_slot &sl : x->slots) {
     sl.x0 = 0, sl.x1 = -1;
     sl.stamp++;
@@ -689,6 +691,15 @@ static place place_of(const item_slot &sl) {
   const gobject *o = static_cast<const gobject *>(sl.item);
   const level_node *n = o->level->applied.level;
   return {n->level, 1, uint8_t(n->gobjects != o), ~o->level_seq};
+}
+
+// Refs in the cycle's order, their places computed once.
+static void sort_by_place(render_index *x, std::vector<item_ref> *refs) {
+  static std::vector<std::pair<place, item_ref>> keyed;
+  keyed.clear();
+  for (item_ref r : *refs) keyed.emplace_back(place_of(x->slots[r.slot]), r);
+  std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); i++) (*refs)[i] = keyed[i].second;
 }
 
 // Whether a slot's item is in the cycle: drawn (not static) and on a level.
@@ -765,11 +776,10 @@ static void changed_items(render_index *x, std::vector<item_ref> *out) {
     out->push_back(r);
   }
   x->changed.resize(kept);
-  std::sort(out->begin(), out->end(),
-            [&](item_ref a, item_ref b) { return place_of(x->slots[a.slot]) < place_of(x->slots[b.slot]); });
 }
 
-// The unchanged items filed where some damage lies, in their order.
+// The unchanged items filed in the cells some damage covers, in their
+// order; each cell is read once however many entries cover it.
 static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   out->clear();
   size_t n = old_areas->size() + new_areas->size();
@@ -777,17 +787,20 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
     box64 c = meet(entry_at(id), box64{0, 0, x->width, x->height});
     if (c.w <= 0 || c.h <= 0) continue;
     for (int64_t y = c.y / CELL; y <= (c.y + c.h - 1) / CELL; y++)
-      for (int64_t cx = c.x / CELL; cx <= (c.x + c.w - 1) / CELL; cx++)
-        for (item_ref r : x->cells[size_t(y * x->cols + cx)]) {
+      for (int64_t cx = c.x / CELL; cx <= (c.x + c.w - 1) / CELL; cx++) {
+        size_t k = size_t(y * x->cols + cx);
+        if (x->cell_seen[k] == x->cycle) continue;
+        x->cell_seen[k] = x->cycle;
+        for (item_ref r : x->cells[k]) {
           if (!valid(x, r)) continue;
           item_slot &sl = x->slots[r.slot];
           if (sl.seen == x->cycle) continue;
           sl.seen = x->cycle;
           if (status_of(sl) == REDRAW_NONE && in_cycle(sl)) out->push_back(r);
         }
+      }
   }
-  std::sort(out->begin(), out->end(),
-            [&](item_ref a, item_ref b) { return place_of(x->slots[a.slot]) < place_of(x->slots[b.slot]); });
+  sort_by_place(x, out);
 }
 
 void render_cycle(sim_instance *s) {
@@ -800,12 +813,16 @@ void render_cycle(sim_instance *s) {
   index_fit(s, x, B);
   if (++x->cycle == 0) {
     for (item_slot &sl : x->slots) sl.seen = 0;
+    std::fill(x->cell_seen.begin(), x->cell_seen.end(), 0);
     x->cycle = 1;
   }
   static std::vector<item_ref> changed, unchanged;
   changed_items(x, &changed);
   // With every item unchanged there is no damage to repair or show.
   if (changed.empty()) return;
+  // When a good part of the picture changed, walking the levels finds the
+  // items in order for less than sorting them.
+  bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
   // First pass: damage in level order; the old areas are restored at once.
   auto damage = [&](auto *item) {
     size_t before = old_areas->size();
@@ -813,13 +830,27 @@ void render_cycle(sim_instance *s) {
     if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
     file_item(x, item);
   };
-  for (item_ref r : changed) {
-    item_slot &sl = x->slots[r.slot];
-    if (sl.window) damage(static_cast<typwin *>(sl.item));
-    else damage(static_cast<gobject *>(sl.item));
+  auto each_item = [&](auto visit) {
+    for (level_node *n = s->levels; n; n = n->next) {
+      for (typwin *w = n->windows; w; w = w->next)
+        if (!w->is_static) visit(w);
+      for (gobject *o = n->gobjects; o; o = o->next)
+        if (!o->is_static) visit(o);
+    }
+  };
+  if (walk) {
+    each_item([&](auto *item) {
+      if (item->status != REDRAW_NONE) damage(item);
+    });
+  } else {
+    sort_by_place(x, &changed);
+    for (item_ref r : changed) {
+      item_slot &sl = x->slots[r.slot];
+      if (sl.window) damage(static_cast<typwin *>(sl.item));
+      else damage(static_cast<gobject *>(sl.item));
+    }
   }
   grid_build(B);
-  damaged_items(x, &unchanged);
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
@@ -845,22 +876,28 @@ void render_cycle(sim_instance *s) {
     }
     item->status = REDRAW_NONE;
   };
+  auto visit_item = [&](auto *item) {
+    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
+      redraw(item, [&](extent_rect *rr) { draw_window(s, item, nullptr, rr); });
+    else
+      redraw(item, [&](extent_rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
+  };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];
-    if (sl.window) {
-      typwin *w = static_cast<typwin *>(sl.item);
-      redraw(w, [&](extent_rect *rr) { draw_window(s, w, nullptr, rr); });
-    } else {
-      gobject *o = static_cast<gobject *>(sl.item);
-      redraw(o, [&](extent_rect *rr) { draw_object(s, o, nullptr, rr, 0, 0); });
-    }
+    if (sl.window) visit_item(static_cast<typwin *>(sl.item));
+    else visit_item(static_cast<gobject *>(sl.item));
   };
-  size_t i = 0, j = 0;
-  while (i < changed.size() || j < unchanged.size()) {
-    bool take_changed = j == unchanged.size() ||
-                        (i < changed.size() && place_of(x->slots[changed[i].slot]) <
-                                                   place_of(x->slots[unchanged[j].slot]));
-    visit(take_changed ? changed[i++] : unchanged[j++]);
+  if (walk) {
+    each_item(visit_item);
+  } else {
+    damaged_items(x, &unchanged);
+    size_t i = 0, j = 0;
+    while (i < changed.size() || j < unchanged.size()) {
+      bool take_changed = j == unchanged.size() ||
+                          (i < changed.size() && place_of(x->slots[changed[i].slot]) <
+                                                     place_of(x->slots[unchanged[j].slot]));
+      visit(take_changed ? changed[i++] : unchanged[j++]);
+    }
   }
   if (dirty.w > 0 && dirty.h > 0) {
     box64 d = meet(dirty, B);
