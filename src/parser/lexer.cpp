@@ -82,7 +82,7 @@ struct ident {
   size_t hash;
   char name[1];
 };
-enum { BUCKETS = 521 };
+constexpr size_t BUCKETS = 521;   // the first size
 static ident **table;
 static size_t nbuckets, nnames;
 
