@@ -39,9 +39,13 @@ static FT_Library library;
 // process, and releasing our reference leaves any other user of it alone.
 static FcConfig *config;
 
+bool fontconfig_shared;
+
 void font_shutdown() {
-  if (config) FcConfigDestroy(config);
+  if (!config) return;
+  FcConfigDestroy(config);
   config = nullptr;
+  if (!fontconfig_shared) FcFini();
 }
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.
