@@ -113,6 +113,7 @@ struct damage_grid {
 };
 
 static damage_grid grid;
+static bool grid_due;   // the cycle's damage is not filed yet
 
 static const box64 &entry_at(size_t id) {
   return id < grid.nold ? (*old_areas)[grid.nold - 1 - id] : (*new_areas)[id - grid.nold];
@@ -167,6 +168,10 @@ static void grid_build(box64 B) {
 // buffer.
 static void grid_meets(box64 e, int64_t k, std::vector<uint32_t> *out) {
   out->clear();
+  if (grid_due) {   // filed for the first unchanged item that asks
+    grid_build(grid.B);
+    grid_due = false;
+  }
   int64_t x0, y0, x1, y1;
   if (!cells_of(e, &x0, &y0, &x1, &y1)) return;
   if (++grid.query == 0) {
@@ -850,7 +855,9 @@ void render_cycle(sim_instance *s) {
       else damage(static_cast<gobject *>(sl.item));
     }
   }
-  grid_build(B);
+  grid.B = B;
+  grid.nold = old_areas->size();
+  grid_due = true;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
