@@ -147,7 +147,7 @@ static int parse_toplevel(sim_instance *sim, int tok) {
 void match_pending(sim_instance *sim, pending_ref *until) {
   pending_ref *p = sim->pending;
   for (; p != until; p = p->next) {
-    fdecl *f = find_function(sim->functions, p->name);
+    fdecl *f = find_function(sim, p->name);
     if (!f) {
       report(MSG_ERROR, msg(4132, p->name));
       return;
@@ -192,9 +192,11 @@ void parse_program(FILE *file) {
   lex_line = 1;
   lex_from_file(file);
   parse_reset();
+  messages_hold();
   int tok = next_token();
   while (tok != TOK_EOF && tok != 0) tok = parse_toplevel(sim, tok);
   lex_from_file(nullptr);
   matchglobal(sim);
+  messages_release();
   discard_flush();
 }

@@ -11,11 +11,13 @@
 #include "base/memory.h"
 #include "base/run_state.h"
 #include "driver/driver.h"
+#include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
 #include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/client.h"
+#include "shell/close_watch.h"
 #include "shell/main_window.h"
 #include "shell/qt_host.h"
 
@@ -40,6 +42,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   h.show_status_texts = show_status_texts;
   host_install(&h);
   palette_init();
+  fontconfig_shared = true;   // Qt's font database reads it too
 
   static QApplication *app = new QApplication(argc, argv);
   init_resources();
@@ -52,6 +55,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   // The whole screen first: fitting it to the picture then centres it.
   if (QScreen *screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->show();
+  watch_close(w);
   // Modal dialogs run loops of their own, where the executor's pump never
   // looks at a signal that arrived or at the timeout.
   QTimer *signal_poll = new QTimer(w);
