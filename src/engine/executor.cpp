@@ -170,7 +170,7 @@ static void perform_return(action *a) {
   }
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
-  run_state |= RS_ERROR;
+  run_state |= RS_RETURN;
 }
 
 // A statement by its fields; false after a return.
@@ -303,7 +303,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   s->call_frame = f;
   simulate(f->body);
   if (s->return_frame == f) {
-    run_state &= ~uint32_t(RS_ERROR);
+    run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
   bool kept = frame_end(f);

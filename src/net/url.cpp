@@ -372,19 +372,17 @@ static void check_stall(fetch_record *f) {
   }
 }
 
-static const uint32_t STOP_BITS = RS_STOP_MASK | RS_QUIT;
-
 // Blocks until `f` has ended. Each turn waits a little on the multi handle,
 // so that the loop neither spins nor misses a stall period; a stop that the
 // user asks for meanwhile (Back, Reload, closing the window) ends the
 // transfer as failed.
 static void wait_for(fetch_record *f) {
-  uint32_t stop0 = run_state & STOP_BITS;
+  uint32_t stop0 = run_state & RS_STOP_MASK;
   f->waiters++;
   while (!f->outcome) {
     step();
     if (f->outcome) break;
-    if ((run_state & STOP_BITS) & ~stop0) {
+    if ((run_state & RS_STOP_MASK) & ~stop0) {
       done_handler(f, false);
       break;
     }

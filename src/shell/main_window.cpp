@@ -320,7 +320,7 @@ void MainWindow::fit(int w, int h) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *e) {
-  run_state |= RS_QUIT | RS_ERROR;
+  window_closed();
   closed_ = true;
   opens_.clear();
   status_ = nullptr;
