@@ -143,11 +143,6 @@ op *value_literal(op *o) {
   return r;
 }
 
-static bool is_freeze(op *o) {
-  return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
-}
-
-
 bool depth_enter(op *o) {
   if (inst.tree_depth >= EXPR_MAX_DEPTH) {
     if (!inst.depth_reported)
@@ -195,7 +190,7 @@ op *i_oper(op *o) {
 
 static op *i_node(op *o) {
   uint8_t f = o->flag;
-  if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
+  if (is_freeze(o)) return frozen(o);
   if (f == K_APARAM) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
