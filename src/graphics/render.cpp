@@ -573,15 +573,13 @@ void idle_picture(pixmap *target) {
     int xy[4] = {0, 340 - 35 * k, 10 + 64 * k, 0};
     draw_lines(target, g, xy, 2);
   }
-  static const char banner[] = "Orvanta Beta 3";
-  static const char home[] = "https://orvanta.invalid/";
+  // The version of the build; no home-page line, as the player has none.
+  static const char banner[] = "Orvanta " ORVANTA_VERSION;
   int len = int(sizeof banner - 1);
   gc_set_foreground(g, rgb_to_colorref(0x0000FF));
   const int around[4][2] = {{19, 15}, {21, 15}, {20, 14}, {20, 16}};
   for (const auto &p : around) draw_text(target, g, p[0], p[1], banner, len);
   gc_set_foreground(g, rgb_to_colorref(0x000000));
   draw_text(target, g, 20, 15, banner, len);
-  gc_set_foreground(g, rgb_to_colorref(0x0000FF));
-  draw_text(target, g, 50, 300, home, int(sizeof home - 1));
   gc_free(g);
 }

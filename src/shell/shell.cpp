@@ -62,6 +62,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   signal_poll->start(SIGNAL_POLL_MS);
 
   settings_start(settings_path);
+  w->apply_settings();
   w->fit(640, 350);
   wdraw_init();
   wdraw_resize(w->client()->width(), w->client()->height());
@@ -74,6 +75,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
     show_location(localFileURL(file));
     if (run_program_file() == 0 && ran) ran();
     sim_dispose();
+    w->sync_actions();
   }
   idle_loop(h, *w);
   (void)app;
