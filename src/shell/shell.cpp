@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/run_state.h"
 #include "driver/driver.h"
+#include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
 #include "graphics/wdraw.h"
@@ -40,6 +41,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   h.show_status_texts = show_status_texts;
   host_install(&h);
   palette_init();
+  fontconfig_shared = true;   // Qt's font database reads it too
 
   static QApplication *app = new QApplication(argc, argv);
   init_resources();
