@@ -256,7 +256,5 @@ int main(int argc, char **argv) {
   }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
-  // Closing the window stops the program through the error bit; that is no error.
-  bool failed = opened != 0 || ((run_state & RS_ERROR) && !(run_state & RS_QUIT));
-  app_exit(failed ? 2 : 0);
+  app_exit(opened != 0 || (run_state & RS_ERROR) ? 2 : 0);
 }

@@ -45,7 +45,7 @@ static inline void between_statements() {
 struct rebinding {
   struct param {
     aparam *p;
-    void *bound;
+    attr_source bound;
     int32_t npoints;
   };
   std::vector<param> params;
@@ -64,15 +64,15 @@ static void rebind_start(rebinding &r, odecl *od, act *use) {
     r.params.push_back({p, p->bound, p->bound_npoints});
   for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
-    if (a->kind == AP_EXPR && a->value) r.values.push_back(value_literal(static_cast<op *>(a->value)));
+    if (op *v = a->value.expr()) r.values.push_back(value_literal(v));
 }
 
 static void rebind_values(rebinding &r, odecl *od, act *use) {
   size_t i = 0;
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next) {
-    if (a->kind != AP_EXPR || !a->value) continue;
+    if (!a->value.expr()) continue;
     aparam *p = find_aparam(as_scope(od), a->name ? a->name : "");
-    if (p && p->kind == AP_EXPR) p->bound = r.values[i];
+    if (p && p->kind == AP_EXPR) p->bound = source_of(r.values[i]);
     i++;
   }
 }
@@ -170,7 +170,7 @@ static void perform_return(action *a) {
   }
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
-  run_state |= RS_ERROR;
+  run_state |= RS_RETURN;
 }
 
 // A statement by its fields; false after a return.
@@ -303,7 +303,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   s->call_frame = f;
   simulate(f->body);
   if (s->return_frame == f) {
-    run_state &= ~uint32_t(RS_ERROR);
+    run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
   bool kept = frame_end(f);

@@ -143,11 +143,6 @@ op *value_literal(op *o) {
   return r;
 }
 
-static bool is_freeze(op *o) {
-  return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
-}
-
-
 bool depth_enter(op *o) {
   if (inst.tree_depth >= EXPR_MAX_DEPTH) {
     if (!inst.depth_reported)
@@ -172,11 +167,12 @@ op *point_list_use(op *o, aparam *p, op *(*copy)(op *)) {
   r->flag = K_APARAM;
   point_list_ref *pl = alloc_zeroed<point_list_ref>();
   int32_t n = 0;
-  for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next) n++;
+  point_item *bound = p->bound.point_list();
+  for (point_item *q = bound; q && n < p->bound_npoints; q = q->next) n++;
   pl->npoints = n;
   pl->pairs = n ? static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *))) : nullptr;
   int32_t i = 0;
-  for (auto *q = static_cast<point_item *>(p->bound); q && i < 2 * n; q = q->next) {
+  for (point_item *q = bound; q && i < 2 * n; q = q->next) {
     pl->pairs[i++] = q->x ? copy(q->x) : nullptr;
     pl->pairs[i++] = q->y ? copy(q->y) : nullptr;
   }
@@ -195,7 +191,7 @@ op *i_oper(op *o) {
 
 static op *i_node(op *o) {
   uint8_t f = o->flag;
-  if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
+  if (is_freeze(o)) return frozen(o);
   if (f == K_APARAM) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
@@ -293,7 +289,6 @@ static obj_arg *copy_obj_arg(obj_arg *a) {
   c->kind = a->kind;
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
-  c->from_param = a->from_param;
   c->value = a->value;
   c->borrowed = 1;
   return c;

@@ -419,8 +419,6 @@ static void check_stall(fetch_record *f) {
   }
 }
 
-static const uint32_t STOP_BITS = RS_STOP_MASK | RS_QUIT;
-
 // Blocks until `f` has ended. Each turn waits a little on the multi handle,
 // so that the loop neither spins nor misses a stall period; a stop that the
 // user asks for meanwhile (Back, Reload, closing the window, the timeout)
@@ -431,7 +429,7 @@ static const uint32_t STOP_BITS = RS_STOP_MASK | RS_QUIT;
 enum { VIRTUAL_GRACE_MS = 1000 };
 
 static void wait_for(fetch_record *f) {
-  uint32_t stop0 = run_state & STOP_BITS;
+  uint32_t stop0 = run_state & RS_STOP_MASK;
   uint32_t real0 = now_ms(), virtual0 = host_tick();
   f->waiters++;
   while (!f->outcome) {
@@ -440,7 +438,7 @@ static void wait_for(fetch_record *f) {
       clock_advance(virtual0 + spent - VIRTUAL_GRACE_MS);
     step();
     if (f->outcome) break;
-    if ((run_state & STOP_BITS) & ~stop0) {
+    if ((run_state & RS_STOP_MASK) & ~stop0) {
       done_handler(f, CURLE_OK, "stopped");
       break;
     }

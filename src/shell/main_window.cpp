@@ -497,7 +497,7 @@ int MainWindow::largest_zoom(int w, int h) const {
 }
 
 void MainWindow::closeEvent(QCloseEvent *e) {
-  run_state |= RS_QUIT | RS_ERROR;
+  window_closed();
   closed_ = true;
   opens_.clear();
   status_ = nullptr;
