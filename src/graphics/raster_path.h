@@ -58,6 +58,10 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
 // The first and last column of the ellipse's ring in each row of a w by h
 // box, relative to the box (its cost grows with w + h).
 void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi);
+// Whether arcs and pies of small boxes drawn in one index with a plain pen
+// reuse the kept pixels of their size and rays (else each is stroked pixel
+// by pixel, as the kept pixels are made).
+extern bool keep_arc_shapes;
 // The clip rectangle cut to the pixmap; false when empty.
 bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
