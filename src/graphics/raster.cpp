@@ -471,12 +471,17 @@ static inline void put_run(uint8_t *d, int64_t n, uint8_t index) {
   }
 }
 
-void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index) {
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index,
+                int64_t w, int64_t h) {
   int x0, y0, x1, y1;
   if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
   const pixmap *t = dc->target;
   uint8_t *top = pixmap_row(t, 0);
   int64_t down = -int64_t(t->stride);
+  if (w >= 0 && dx >= x0 && dy >= y0 && dx + w <= x1 && dy + h <= y1) {
+    for (const row_span &p : v) put_run(top + (p.y + dy) * down + p.a + dx, p.b - p.a + 1, index);
+    return;
+  }
   for (const row_span &p : v) {
     int64_t y = p.y + dy;
     if (y < y0 || y >= y1) continue;

@@ -491,7 +491,7 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   if (kept && keep_arc_shapes && one_plain_index(dc, pie) &&
       std::max({std::llabs(sx), std::llabs(sy), std::llabs(ex), std::llabs(ey)}) < RAY_MAX) {
     const kept_shape &k = shape_of(kept, pie, pie && !dc->brush.null, sx, sy, ex, ey);
-    fill_spans(dc, k.runs, l, t, dc->pen.index);
+    fill_spans(dc, k.runs, l, t, dc->pen.index, w, h);
     return;
   }
   stroke_ring(dc, pie, l, t, w, h, ring, kept, sx, sy, ex, ey);

@@ -73,5 +73,8 @@ struct row_span {
   int64_t y, a, b;
 };
 void even_odd_spans(const int *xy, int n, int64_t y0, int64_t y1, std::vector<row_span> &out);
-// Puts the spans moved by (dx, dy), cut to the clip.
-void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index);
+// Puts the spans moved by (dx, dy), cut to the clip. Spans known to lie in
+// the w by h box at (0, 0) are not cut one by one when the moved box is
+// inside the clip.
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index,
+                int64_t w = -1, int64_t h = -1);
