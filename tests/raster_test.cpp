@@ -284,7 +284,7 @@ TEST(Raster, KeptArcsAndPiesEqualTheirStrokes) {
                 if (clip == 3) dc_set_clip(c->dc(), -50, -50, l + sz[0] * 2 / 3, 500);
                 if (clip == 4) dc_set_clip(c->dc(), -50, -50, 500, t + sz[1] * 2 / 3);
               }
-              for (int twice = 0; twice < 2; twice++)   // made, then reused
+              for (int round = 0; round < 3; round++)   // stroked, made, reused
                 for (canvas *c : {&got, &want}) {
                   keep_arc_shapes = c == &got;
                   auto draw = pie ? r_pie : r_arc;

@@ -319,9 +319,11 @@ size_t arc_count(const std::vector<vertex> &ring, int64_t w, int64_t h, size_t i
 // Rings of small boxes are kept by size, each with the fill of the last pie
 // drawn from it: a program draws the same few sizes frame after frame.
 // With a plain pen whose colour is the brush's, an arc's or pie's pixels are
-// the same wherever it is drawn: each kind's last one is kept as row runs.
+// the same wherever it is drawn: each kind's last one is kept as row runs,
+// once it is asked for twice running (a program drawing ever other shapes
+// does not make runs it never reuses).
 struct kept_shape {
-  bool made = false, filled = false;
+  bool asked = false, made = false, filled = false;
   int64_t sx = 0, sy = 0, ex = 0, ey = 0;   // the rays from the centre
   std::vector<row_span> runs;              // relative to the box
 };
@@ -354,7 +356,7 @@ const std::vector<vertex> &ring_for(int64_t w, int64_t h, std::vector<vertex> &s
     k.w = w;
     k.h = h;
     k.count = 0;
-    k.shape[0].made = k.shape[1].made = false;
+    for (kept_shape &sh : k.shape) sh.asked = sh.made = false;
   }
   *kept = &k;
   return k.ring;
@@ -438,19 +440,18 @@ bool one_plain_index(const raster_dc *dc, bool pie) {
          (!pie || dc->brush.null || dc->brush.index == p.index);
 }
 
-// The kept shape's runs, made when they are another shape's by stroking it
-// on a pixmap of the box's size and reading its rows.
-const kept_shape &shape_of(kept_ring *kept, bool pie, bool filled, int64_t sx, int64_t sy,
+// The kept shape's runs, made by stroking the shape on a pixmap of the box's
+// size and reading its rows; none when the slot last held another shape.
+const kept_shape *shape_of(kept_ring *kept, bool pie, bool filled, int64_t sx, int64_t sy,
                            int64_t ex, int64_t ey) {
   kept_shape &k = kept->shape[pie];
-  if (k.made && k.filled == filled && k.sx == sx && k.sy == sy && k.ex == ex && k.ey == ey)
-    return k;
+  bool same = k.asked && k.filled == filled && k.sx == sx && k.sy == sy && k.ex == ex && k.ey == ey;
+  if (same && k.made) return &k;
+  if (!same) {
+    k = kept_shape{true, false, filled, sx, sy, ex, ey, std::move(k.runs)};
+    return nullptr;
+  }
   k.made = true;
-  k.filled = filled;
-  k.sx = sx;
-  k.sy = sy;
-  k.ex = ex;
-  k.ey = ey;
   k.runs.clear();
   int w = int(kept->w), h = int(kept->h);
   pixmap *p = pixmap_create(w, h);
@@ -467,7 +468,7 @@ const kept_shape &shape_of(kept_ring *kept, bool pie, bool filled, int64_t sx, i
     }
   }
   pixmap_free(p);
-  return k;
+  return &k;
 }
 
 // Rays this near the centre fit a kept shape's box of int coordinates.
@@ -490,9 +491,10 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   int64_t sx = xs - cx, sy = ys - cy, ex = xe - cx, ey = ye - cy;
   if (kept && keep_arc_shapes && one_plain_index(dc, pie) &&
       std::max({std::llabs(sx), std::llabs(sy), std::llabs(ex), std::llabs(ey)}) < RAY_MAX) {
-    const kept_shape &k = shape_of(kept, pie, pie && !dc->brush.null, sx, sy, ex, ey);
-    fill_spans(dc, k.runs, l, t, dc->pen.index, w, h);
-    return;
+    if (const kept_shape *k = shape_of(kept, pie, pie && !dc->brush.null, sx, sy, ex, ey)) {
+      fill_spans(dc, k->runs, l, t, dc->pen.index, w, h);
+      return;
+    }
   }
   stroke_ring(dc, pie, l, t, w, h, ring, kept, sx, sy, ex, ey);
 }
