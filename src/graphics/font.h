@@ -1,4 +1,4 @@
-// Fonts: faces found through fontconfig from a family, weight, slant, pixel
+// Fonts: faces found (graphics/font_find) from a family, weight, slant, pixel
 // size and pitch, glyphs through FreeType in monochrome, and the measures the
 // text layout needs. Text bytes are the ANSI character set (Windows-1252).
 #pragma once
@@ -21,7 +21,7 @@ font_face *font_from_name(const char *name);
 font_face *font_device_default();
 font_face *font_variable();
 void font_release(font_face *f);    // stock faces stay
-// Releases fontconfig's configuration at the end of the process (faces
+// Releases the font finder's holdings at the end of the process (faces
 // already made stay usable).
 void font_shutdown();
 

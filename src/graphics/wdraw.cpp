@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fmath.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "graphics/clip.h"
@@ -158,8 +159,8 @@ static void end(pixmap *target, gc *g, raster_dc *dc) {
 // pixels out, truncated toward zero.
 static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) {
   double t = -double(angle) * M_PI / 180.0 / 64.0;
-  *rx = sat(int64_t(x) + w / 2 + int64_t(std::trunc(1000 * std::cos(t))));
-  *ry = sat(int64_t(y) + h / 2 + int64_t(std::trunc(1000 * std::sin(t))));
+  *rx = sat(int64_t(x) + w / 2 + int64_t(std::trunc(1000 * fmath::cos(t))));
+  *ry = sat(int64_t(y) + h / 2 + int64_t(std::trunc(1000 * fmath::sin(t))));
 }
 
 static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int a1, int a2,
