@@ -297,6 +297,20 @@
   });
 
   let started_player = false, runStart = 0;
+
+  // The file built-ins' local files, under the local-access options: the
+  // folder /local of the in-memory file system (file:///local/NAME), kept
+  // in the browser's IndexedDB for this site.
+  function mountLocal() {
+    if (!options.allowLocalAccess && !options.allowLocalWrite) return Promise.resolve();
+    const FS = Module.FS;
+    FS.mkdirTree("/local");
+    FS.mount(Module.IDBFS, {}, "/local");
+    const save = () => FS.syncfs(false, () => {});
+    setInterval(save, 2000);
+    window.addEventListener("pagehide", save);
+    return new Promise((resolve) => FS.syncfs(true, () => resolve()));
+  }
   function loadPlayer() {
     progress("Loading the player…");
     const s = document.createElement("script");
@@ -330,6 +344,7 @@
       } catch (e) { fail("The events " + url + " could not be loaded: " + e.message); return; }
     }
     await ready;
+    await mountLocal();
     progress("Loading " + options.program + "…");
     runStart = performance.now();
     try { Module.callMain([]); } catch (e) { if (!(e && e.name === "ExitStatus")) throw e; }

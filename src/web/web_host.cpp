@@ -91,7 +91,7 @@ void web_host::take_page_events() {
       int32_t *e = ev + 5 * i;
       switch (e[0]) {
         case PAGE_BUTTON:
-          move_pointer(e[3], e[4]);
+          if (e[2]) move_pointer(e[3], e[4]);   // a press is inside the picture
           ev_button(e[1], e[2] != 0, e[3], e[4]);
           break;
         case PAGE_KEY: ev_key(e[1], e[2] != 0); break;
@@ -152,6 +152,15 @@ void web_host::wait_message() {
 static void show(const pixmap *p, int x, int y, int w, int h, bool frame) {
   js_present(p->bits, p->stride, p->width, p->height, x, y, w, h,
              &logical_palette.entries[0].red, frame);
+}
+
+void web_host::pointer(int *x, int *y) {
+  if (!pointer_known && !script && current_sim && current_sim->draw_buf) {
+    *x = current_sim->draw_buf->width / 2;
+    *y = current_sim->draw_buf->height / 2;
+    return;
+  }
+  *x = pointer_x, *y = pointer_y;
 }
 
 void web_host::present(const pixmap *p, int x, int y, int w, int h) { show(p, x, y, w, h, true); }

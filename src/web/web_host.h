@@ -20,6 +20,7 @@ struct web_host : host {
   uint32_t (*script)(uint32_t now) = nullptr;
   void (*commands)() = nullptr;   // what the script asked for that starts a program
   int pointer_x = 0, pointer_y = 0;
+  bool pointer_known = false;   // the pointer was inside the picture
 
   void message_box(const char *caption, const char *text) override;
   void status(const char *text) override;
@@ -28,8 +29,10 @@ struct web_host : host {
   void wait_message() override;
   void wait_until(uint32_t until) override;
   uint32_t tick() override;
-  void pointer(int *x, int *y) override { *x = pointer_x, *y = pointer_y; }
-  void move_pointer(int x, int y) override { pointer_x = x, pointer_y = y; }
+  // Where the pointer was last inside the picture; before that its centre
+  // (a scripted run starts at 0, 0 as the headless player's).
+  void pointer(int *x, int *y) override;
+  void move_pointer(int x, int y) override { pointer_x = x, pointer_y = y, pointer_known = true; }
   void present(const pixmap *p, int x, int y, int w, int h) override;
   void repaint() override;
   void fit_main_window(int w, int h) override;
