@@ -26,6 +26,7 @@
 #include "net/url.h"
 #include "records/model.h"
 #include "parser/parser.h"
+#include "lsp/server.h"
 #include "shell/shell.h"
 
 #ifndef ORVANTA_VERSION
@@ -55,7 +56,11 @@ const char usage[] =
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
     "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
+<<<<<<< HEAD
     "       orvanta --export-web DIR FILE.oxa\n"
+=======
+    "       orvanta --lsp\n"
+>>>>>>> main
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
@@ -74,8 +79,13 @@ const char usage[] =
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
+<<<<<<< HEAD
     "  --export-web DIR  write a folder that a web server serves, in which a\n"
     "                    page plays FILE.oxa (see the README)\n"
+=======
+    "  --lsp             serve editors on standard input and output (the\n"
+    "                    language server protocol); runs nothing\n"
+>>>>>>> main
     "  --help            show this text\n"
     "  --version         show the version\n";
 
@@ -208,6 +218,10 @@ void after_run(int opened) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--lsp")) {
+    memory_init();
+    app_exit(lsp_main(0, 1));   // the cleanup frees what the parses kept
+  }
   options o;
   int rc = parse_args(argc, argv, o);
   if (rc >= 0) return rc;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Installs the build into a fresh prefix and checks what a desktop needs:
-the binary, the demos, the desktop entry (valid), the MIME type of *.oxa
-and the icon."""
+the binary, the demos, the desktop entry (valid), the MIME type of *.oxa,
+the icon and the manual."""
 import os
 import subprocess
 import sys
@@ -14,7 +14,8 @@ with tempfile.TemporaryDirectory() as prefix:
     share = os.path.join(prefix, "share")
     want = ["bin/orvanta", "lib/orvanta/liborvanta_shell.so", "share/applications/orvanta.desktop",
             "share/mime/packages/orvanta-vesk.xml",
-            "share/icons/hicolor/scalable/apps/orvanta.svg"]
+            "share/icons/hicolor/scalable/apps/orvanta.svg",
+            "share/doc/orvanta/html/index.html", "share/doc/orvanta/html/reference-builtins.html"]
     missing = [w for w in want if not os.path.exists(os.path.join(prefix, w))]
     demos = os.path.join(share, "orvanta", "demos")
     if not os.path.isdir(demos) or not any(n.endswith(".oxa") for n in os.listdir(demos)):

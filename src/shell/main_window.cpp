@@ -31,6 +31,7 @@
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell/dialogs.h"
+#include "shell/reference.h"
 #include "shell/print.h"
 #include "shell/save_watch.h"
 
@@ -154,6 +155,7 @@ void MainWindow::build_menus() {
   // Help sits at the right end of the menu bar.
   auto *right = new QMenuBar(menuBar());
   QMenu *help = right->addMenu("&Help");
+  add(help, CMD_REFERENCE, "Vesk &Reference");
   add(help, CMD_ABOUT, "&About...");
   add(help, CMD_ACKNOWLEDGMENT, "Ac&knowledgments");
   menuBar()->setCornerWidget(right, Qt::TopRightCorner);
@@ -186,6 +188,7 @@ void MainWindow::command(int id) {
     case CMD_EXIT: close(); break;
     case CMD_ABOUT: about_box(this); break;
     case CMD_ACKNOWLEDGMENT: acknowledgment_box(this); break;
+    case CMD_REFERENCE: show_reference(this); break;
     default:
       if (id >= CMD_DEMO_FIRST && id <= CMD_DEMO_LAST) open_later(demo_url(id));
       break;
