@@ -56,11 +56,8 @@ const char usage[] =
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
     "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
-<<<<<<< HEAD
     "       orvanta --export-web DIR FILE.oxa\n"
-=======
     "       orvanta --lsp\n"
->>>>>>> main
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
@@ -79,13 +76,10 @@ const char usage[] =
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
-<<<<<<< HEAD
     "  --export-web DIR  write a folder that a web server serves, in which a\n"
     "                    page plays FILE.oxa (see the README)\n"
-=======
     "  --lsp             serve editors on standard input and output (the\n"
     "                    language server protocol); runs nothing\n"
->>>>>>> main
     "  --help            show this text\n"
     "  --version         show the version\n";
 
