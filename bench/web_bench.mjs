@@ -4,6 +4,7 @@
 //
 //   NODE_PATH=build-web/node/node_modules node --no-experimental-fetch \
 //     bench/web_bench.mjs build/orvanta build-web/player .
+// BENCH_ONLY=fib.oxa,loops.oxa picks some.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -53,7 +54,7 @@ function native(name) {
 
 const best = (xs) => Math.min(...xs);
 console.log("benchmark        native ms   page ms   page/native");
-for (const name of names) {
+for (const name of (process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(",") : names)) {
   const n = [], p = [];
   for (let i = 0; i < 3; i++) { n.push(native(name)); p.push((await inPage(name)).run); }
   console.log(`${name.padEnd(16)} ${best(n).toFixed(0).padStart(9)} ${best(p).toFixed(0).padStart(9)}` +

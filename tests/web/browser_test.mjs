@@ -3,6 +3,10 @@
 // in headless Chromium with virtual time and in `orvanta --headless
 // --virtual-time --frames`; every frame the page presents must be the same
 // picture as the frame the desktop player writes, and the globals the same.
+// Then the page's own parts: a scripted form filled in through the
+// browser's real mouse and keys, the diagnostics dialog that blocks the
+// program, the refusal of file: programs, and a folder that
+// `orvanta --export-web` wrote, served as it is.
 //
 //   node browser_test.mjs ORVANTA PLAYER_DIR SOURCE_DIR [NAME...]
 //
@@ -123,6 +127,26 @@ function desktop(c) {
 
 // ---------------------------------------------------------------- the page side
 
+// A folder as a static server serves it.
+function serveDir(dir) {
+  const server = http.createServer((req, res) => {
+    let p = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    if (p.endsWith("/")) p += "index.html";
+    fs.readFile(path.join(dir, p), (err, body) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { "Content-Type": mime(p) });
+      res.end(body);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function mime(p) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                  ".ttf": "font/ttf" };
+  return types[path.extname(p)] || "application/octet-stream";
+}
+
 // The player's files under /player/, everything else from the source tree.
 function serve() {
   const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
@@ -169,6 +193,105 @@ async function page(browser, base, c) {
   return got;
 }
 
+// ---------------------------------------------------------------- the page's own input
+
+// A script of the --events format played through the browser's real mouse
+// and keyboard on the picture, in real time: the page's events must reach
+// the program as the scripted ones do headless, so the globals agree.
+const keys = { Return: "Enter", BackSpace: "Backspace", Escape: "Escape", Tab: "Tab",
+               Left: "ArrowLeft", Right: "ArrowRight", Up: "ArrowUp", Down: "ArrowDown",
+               Shift: "Shift", Control: "Control" };
+for (let i = 1; i <= 10; i++) keys["F" + i] = "F" + i;
+const buttons = { 1: "left", 2: "middle", 3: "right" };
+
+async function interactive(browser, base, c) {
+  const { program, events } = runFiles(c);
+  const rel = (f) => "/" + path.relative(sourceDir, f).split(path.sep).join("/");
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?program=${encodeURIComponent(rel(program))}&scale=1`);
+  await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
+  const box = await (await tab.$("#picture")).boundingBox();
+  const at = (x, y) => [box.x + Number(x) + 0.5, box.y + Number(y) + 0.5];
+  const pause = () => new Promise((r) => setTimeout(r, 60));
+  for (const line of fs.readFileSync(events, "utf8").split("\n")) {
+    const w = line.replace(/#.*/, "").trim().match(/"(?:[^"\\]|\\.)*"|\S+/g);
+    if (!w) continue;
+    const [, what, ...a] = w;
+    if (what === "press" || what === "release") {
+      await tab.mouse.move(...at(a[1], a[2]));
+      await (what === "press" ? tab.mouse.down : tab.mouse.up).call(tab.mouse, { button: buttons[a[0]] });
+    } else if (what === "move") await tab.mouse.move(...at(a[0], a[1]));
+    else if (what === "type") await tab.keyboard.type(JSON.parse(a[0]));
+    else if (what === "key") await tab.keyboard.press(keys[a[0]]);
+    else if (what === "down") await tab.keyboard.down(keys[a[0]]);
+    else if (what === "up") await tab.keyboard.up(keys[a[0]]);
+    else throw new Error(`${c.name}: '${what}' has no page counterpart`);
+    await pause();
+  }
+  await tab.waitForFunction("window.orvanta.done", { timeout: 20000, polling: 50 });
+  const got = await tab.evaluate(() => window.orvanta);
+  await tab.close();
+  return got;
+}
+
+// A message box blocks the program until its OK is clicked.
+async function dialogs(browser, base) {
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?program=/tests/web/parse_error.oxa`);
+  await tab.waitForSelector("#dialog.open", { timeout: 20000 });
+  const text = await tab.$eval("#dialog-text", (e) => e.textContent);
+  const problems = [];
+  if (!/Illegal statement/.test(text)) problems.push(`the dialog says ${JSON.stringify(text)}`);
+  await new Promise((r) => setTimeout(r, 300));
+  if (await tab.evaluate(() => window.orvanta.done)) problems.push("the program went on under the dialog");
+  for (let i = 0; i < 5 && !(await tab.evaluate(() => window.orvanta.done)); i++) {
+    await tab.waitForSelector("#dialog.open", { timeout: 5000 });
+    await tab.click("#dialog-ok");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await tab.waitForFunction("window.orvanta.done", { timeout: 5000 }).catch(() => {});
+  const exit = await tab.evaluate(() => window.orvanta.exitCode);
+  if (exit !== 2) problems.push(`exit ${exit} after the dialogs, expected 2`);
+  // file: programs are refused with a reason.
+  await tab.goto(`${base}/player/index.html?program=file:///tmp/x.oxa`);
+  const why = await tab.$eval("#progress", (e) => e.textContent);
+  if (!/cannot open file: programs/.test(why)) problems.push(`file: program: ${why}`);
+  await tab.close();
+  return problems;
+}
+
+// ---------------------------------------------------------------- an exported folder
+
+// `orvanta --export-web` of the logo demo, served as it is: the page plays
+// the program of its folder as the desktop player does.
+async function exported(browser) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "web-export-"));
+  const demo = path.join(sourceDir, "demos/logo.oxa");
+  const r = spawnSync(orvanta, ["--export-web", dir, demo],
+                      { env: { ...process.env, ORVANTA_WEB: playerDir }, encoding: "utf8" });
+  const problems = [];
+  if (r.status !== 0) problems.push(`--export-web: exit ${r.status}: ${r.stderr}`);
+  for (const f of ["index.html", "page.js", "orvanta.js", "orvanta.wasm", "fonts/LiberationSans-Regular.ttf",
+                   "program/logo.oxa", "program/pictures", "program/sounds"])
+    if (!fs.existsSync(path.join(dir, f))) problems.push(`${f} is missing`);
+  if (problems.length) return problems;
+  const own = serveDir(dir);
+  const srv = await own;
+  const c = { name: "export", folder: path.dirname(demo), exp: { args: "--timeout 3", timeout: "20" } };
+  c.exp.program = demo;
+  const want = desktop(c);
+  const tab = await browser.newPage();
+  await tab.goto(`http://127.0.0.1:${srv.address().port}/?virtual-time&frame-hashes&scale=1&timeout=3`);
+  await tab.waitForFunction("window.orvanta.done", { timeout: 60000, polling: 50 });
+  const got = await tab.evaluate(() => window.orvanta);
+  await tab.close();
+  srv.close();
+  fs.rmSync(dir, { recursive: true });
+  if (got.frames.join() !== want.hashes.join()) problems.push(`frames differ (${got.frames.length}, desktop ${want.hashes.length})`);
+  if (got.globals !== want.globals) problems.push("globals differ");
+  return problems;
+}
+
 // ---------------------------------------------------------------- the run
 
 const server = await serve();
@@ -182,6 +305,24 @@ const browser = await puppeteer.launch({ executablePath: chromium(), args: flags
                                          userDataDir: profile, headless: true });
 let failed = 0, passed = 0;
 try {
+  const extra = [
+    ["dialogs", () => dialogs(browser, base)],
+    ["export", () => exported(browser)],
+    ["input_form", async () => {
+      const c = { name: "form", folder: path.join(sourceDir, "tests/qa2"),
+                  exp: parseExpect(path.join(sourceDir, "tests/qa2/form.expect")) };
+      const want = desktop(c), got = await interactive(browser, base, c);
+      return got.globals === want.globals ? []
+        : [`globals differ:\n--- desktop\n${want.globals}--- page\n${got.globals}`];
+    }],
+  ];
+  for (const [name, run] of extra) {
+    if (only.length && !only.includes(name)) continue;
+    let problems;
+    try { problems = await run(); } catch (e) { problems = [e.message]; }
+    if (problems.length) { failed++; console.log(`FAIL ${name}: ${problems.join("\n")}`); }
+    else { passed++; console.log(`ok ${name}`); }
+  }
   for (const c of cases()) {
     const want = desktop(c);
     let got;
