@@ -277,12 +277,13 @@
       editText: (text) => showDialog("Edit text", "", text),
       note: (caption, text) => orvanta.messages.push(caption + ": " + text),
       fit: (w, h) => { shownW = w; shownH = h; layout(); },
-      beep, playWave, dropped: (i) => dropped[i].replace(/^file:\/\//, "file://"),
+      beep, playWave, dropped: (i) => dropped[i],
       globals: (text) => { orvanta.globals = text; },
     },
     print: (text) => console.log(text),
     printErr: (text) => { orvanta.stderr.push(text); console.warn(text); },
     onExit: (code) => {
+      progress("");
       orvanta.runTime = performance.now() - runStart;
       orvanta.exitCode = code;
       orvanta.done = true;

@@ -50,7 +50,8 @@ EM_JS(void, js_fit, (int w, int h), { Module.page.fit(w, h); });
 EM_JS(void, js_beep, (), { Module.page.beep(); });
 EM_JS(void, js_play_wave, (const char *file), { Module.page.playWave(UTF8ToString(file)); });
 EM_JS(int, js_virtual, (), { return Module.page.options.virtualTime ? 1 : 0; });
-// The dropped file's path in the in-memory file system (event `index`).
+// The URL that the page opens (event `index`): typed into the location bar,
+// or a dropped file's in the in-memory file system.
 EM_JS(char *, js_dropped, (int index), {
   var r = Module.page.dropped(index);
   var n = lengthBytesUTF8(r) + 1, p = _malloc(n);
@@ -103,9 +104,9 @@ void web_host::take_page_events() {
           if (current_sim) run_state |= RS_RELOAD | RS_RESTART, reload_wanted = true;
           break;
         case PAGE_DROP: {
-          char *path = js_dropped(e[1]);
-          pending_drop = std::string("file://") + path;
-          std::free(path);
+          char *url = js_dropped(e[1]);
+          pending_drop = url;
+          std::free(url);
           break;
         }
       }

@@ -5,7 +5,8 @@
 // picture as the frame the desktop player writes, and the globals the same.
 // Then the page's own parts: a scripted form filled in through the
 // browser's real mouse and keys, the diagnostics dialog that blocks the
-// program, the refusal of file: programs, and a folder that
+// program, the refusal of file: programs, a URL typed into the location
+// bar running on top of the program, and a folder that
 // `orvanta --export-web` wrote, served as it is.
 //
 //   node browser_test.mjs ORVANTA PLAYER_DIR SOURCE_DIR [NAME...]
@@ -260,6 +261,27 @@ async function dialogs(browser, base) {
   return problems;
 }
 
+// A URL typed into the location bar runs on top of the program, which
+// continues when it ends: one frame of the program typed, one of the
+// caller's picture again, and the caller's URL back in the bar.
+async function locationBar(browser, base) {
+  const tab = await browser.newPage();
+  const form = `${base}/tests/qa2/form.oxa`;
+  await tab.goto(`${base}/player/index.html?program=/tests/qa2/form.oxa&frame-hashes&scale=1`);
+  await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
+  const before = await tab.evaluate(() => window.orvanta.frames.length);
+  await tab.click("#location", { clickCount: 3 });
+  await tab.keyboard.type("/tests/programs/gfx_shapes.oxa");
+  await tab.keyboard.press("Enter");
+  const problems = [];
+  await tab.waitForFunction((n, url) => window.orvanta.frames.length >= n + 2 &&
+                            document.getElementById("location").value === url,
+                            { timeout: 20000, polling: 50 }, before, form)
+    .catch(() => problems.push("the typed program did not run on top of the form and return"));
+  await tab.close();
+  return problems;
+}
+
 // ---------------------------------------------------------------- an exported folder
 
 // `orvanta --export-web` of the logo demo, served as it is: the page plays
@@ -308,6 +330,7 @@ try {
   const extra = [
     ["dialogs", () => dialogs(browser, base)],
     ["export", () => exported(browser)],
+    ["location_bar", () => locationBar(browser, base)],
     ["input_form", async () => {
       const c = { name: "form", folder: path.join(sourceDir, "tests/qa2"),
                   exp: parseExpect(path.join(sourceDir, "tests/qa2/form.expect")) };
