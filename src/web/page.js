@@ -2,7 +2,7 @@
 // loads the WebAssembly player, and serves the entries of Module.page that
 // the player's host (web_host.cpp) calls. What a test reads is in
 // window.orvanta: frames (a hash of each presented picture), globals,
-// messages, exit code and the time of the first picture.
+// messages, exit code, the sounds started and the time of the first picture.
 "use strict";
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -10,7 +10,7 @@
   const query = new URLSearchParams(location.search);
   const orvanta = (window.orvanta = {
     frames: [], globals: null, messages: [], stderr: [], exitCode: null, firstPicture: null,
-    runTime: null, done: false,
+    runTime: null, sounds: 0, done: false,
   });
 
   function progress(text) { $("progress").textContent = text; }
@@ -249,6 +249,7 @@
     audio.decodeAudioData(bytes.slice().buffer).then((buf) => {
       const s = audio.createBufferSource();
       s.buffer = buf; s.connect(audio.destination); s.start();
+      orvanta.sounds++;
     }, () => {});
   }
 

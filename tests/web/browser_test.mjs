@@ -6,13 +6,13 @@
 // Then the page's own parts: a scripted form filled in through the
 // browser's real mouse and keys, the diagnostics dialog that blocks the
 // program, the refusal of file: programs, a URL typed into the location
-// bar running on top of the program, and a folder that
-// `orvanta --export-web` wrote, served as it is.
+// bar running on top of the program, a sound after a click, and a folder
+// that `orvanta --export-web` wrote, served as it is.
 //
 //   node browser_test.mjs ORVANTA PLAYER_DIR SOURCE_DIR [NAME...]
 //
 // Chromium comes from PATH (or $CHROMIUM); puppeteer-core from NODE_PATH.
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -282,6 +282,23 @@ async function locationBar(browser, base) {
   return problems;
 }
 
+// A click that plays a wave file starts the page's audio and the sound.
+async function sound(browser, base) {
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?program=/tests/web/sound.oxa&scale=1`);
+  await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
+  const box = await (await tab.$("#picture")).boundingBox();
+  await tab.mouse.click(box.x + 50, box.y + 50);
+  const problems = [];
+  await tab.waitForFunction("window.orvanta.done && window.orvanta.sounds === 1",
+                            { timeout: 20000, polling: 50 })
+    .catch(() => problems.push("no sound was played"));
+  const globals = await tab.evaluate(() => window.orvanta.globals);
+  if (!/played = 1/.test(globals || "")) problems.push(`globals: ${globals}`);
+  await tab.close();
+  return problems;
+}
+
 // ---------------------------------------------------------------- an exported folder
 
 // `orvanta --export-web` of the logo demo, served as it is: the page plays
@@ -331,6 +348,7 @@ try {
     ["dialogs", () => dialogs(browser, base)],
     ["export", () => exported(browser)],
     ["location_bar", () => locationBar(browser, base)],
+    ["sound", () => sound(browser, base)],
     ["input_form", async () => {
       const c = { name: "form", folder: path.join(sourceDir, "tests/qa2"),
                   exp: parseExpect(path.join(sourceDir, "tests/qa2/form.expect")) };
