@@ -285,6 +285,7 @@
     printErr: (text) => { orvanta.stderr.push(text); console.warn(text); },
     onExit: (code) => {
       progress("");
+      if (saveLocal) saveLocal();
       orvanta.runTime = performance.now() - runStart;
       orvanta.exitCode = code;
       orvanta.done = true;
@@ -298,7 +299,7 @@
     if (e.error && e.error.name === "ExitStatus") e.preventDefault();
   });
 
-  let started_player = false, runStart = 0;
+  let started_player = false, runStart = 0, saveLocal = null;
 
   // The file built-ins' local files, under the local-access options: the
   // folder /local of the in-memory file system (file:///local/NAME), kept
@@ -309,6 +310,7 @@
     FS.mkdirTree("/local");
     FS.mount(Module.IDBFS, {}, "/local");
     const save = () => FS.syncfs(false, () => {});
+    saveLocal = save;
     setInterval(save, 2000);
     window.addEventListener("pagehide", save);
     return new Promise((resolve) => FS.syncfs(true, () => resolve()));

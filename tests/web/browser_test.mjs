@@ -6,8 +6,9 @@
 // Then the page's own parts: a scripted form filled in through the
 // browser's real mouse and keys, the diagnostics dialog that blocks the
 // program, the refusal of file: programs, a URL typed into the location
-// bar running on top of the program, a sound after a click, and a folder
-// that `orvanta --export-web` wrote, served as it is.
+// bar running on top of the program, a sound after a click, textPopup's
+// dialog, local files kept in IndexedDB under the page's options, and a
+// folder that `orvanta --export-web` wrote, served as it is.
 //
 //   node browser_test.mjs ORVANTA PLAYER_DIR SOURCE_DIR [NAME...]
 //
@@ -299,6 +300,47 @@ async function sound(browser, base) {
   return problems;
 }
 
+// textPopup edits the text in an in-page dialog.
+async function popup(browser, base) {
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?program=/tests/web/popup.oxa`);
+  await tab.waitForSelector("#dialog.open", { timeout: 20000 });
+  const problems = [];
+  const shown = await tab.$eval("#dialog-edit", (e) => e.value);
+  if (shown !== "hello") problems.push(`the dialog shows ${JSON.stringify(shown)}`);
+  await tab.$eval("#dialog-edit", (e) => (e.value = "edited"));
+  await tab.click("#dialog-ok");
+  await tab.waitForFunction("window.orvanta.done", { timeout: 20000 });
+  const globals = await tab.evaluate(() => window.orvanta.globals);
+  if (globals !== 't = "edited"\n') problems.push(`globals: ${globals}`);
+  await tab.close();
+  return problems;
+}
+
+// The file built-ins under the page's local-access options: a word written
+// in one page is read in the next (IndexedDB), and without the option the
+// file is refused.
+async function localFiles(browser, base) {
+  const run = async (program, opts) => {
+    const tab = await browser.newPage();
+    await tab.goto(`${base}/player/index.html?program=/tests/web/${program}&virtual-time&${opts}`);
+    await tab.waitForFunction("window.orvanta.done", { timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 300));   // the store's write after the end
+    const got = await tab.evaluate(() => window.orvanta);
+    await tab.close();
+    return got;
+  };
+  const problems = [];
+  const w = await run("local_write.oxa", "allow-local-write");
+  if (!/wrote = 1/.test(w.globals)) problems.push(`write: ${w.globals} ${w.messages}`);
+  const r = await run("local_read.oxa", "allow-local-access");
+  if (!/word = "kept"/.test(r.globals)) problems.push(`read: ${r.globals} ${r.messages}`);
+  const none = await run("local_read.oxa", "");
+  if (!/fd = -1/.test(none.globals) || !none.messages.length)
+    problems.push(`without access: ${none.globals} ${none.messages}`);
+  return problems;
+}
+
 // ---------------------------------------------------------------- an exported folder
 
 // `orvanta --export-web` of the logo demo, served as it is: the page plays
@@ -349,6 +391,8 @@ try {
     ["export", () => exported(browser)],
     ["location_bar", () => locationBar(browser, base)],
     ["sound", () => sound(browser, base)],
+    ["popup", () => popup(browser, base)],
+    ["local_files", () => localFiles(browser, base)],
     ["input_form", async () => {
       const c = { name: "form", folder: path.join(sourceDir, "tests/qa2"),
                   exp: parseExpect(path.join(sourceDir, "tests/qa2/form.expect")) };
