@@ -11,6 +11,7 @@
   const orvanta = (window.orvanta = {
     frames: [], globals: null, messages: [], stderr: [], exitCode: null, firstPicture: null,
     runTime: null, sounds: 0, done: false,
+    pictureHash: () => frameHash(),
   });
 
   function progress(text) { $("progress").textContent = text; }
@@ -61,7 +62,7 @@
     return h.toString(16).padStart(8, "0");
   }
 
-  function present(heap, bits, stride, width, height, x, y, w, h, palette, frame) {
+  function present(heap, bits, stride, width, height, x, y, w, h, palette) {
     if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width; canvas.height = height;
       image = ctx.createImageData(width, height);
@@ -81,7 +82,10 @@
       }
       ctx.putImageData(image, 0, 0, x, y, w, h);
     }
-    if (!frame) return;
+  }
+
+  // A presentation: with frame hashes the canvas holds it already.
+  function frame() {
     if (orvanta.firstPicture === null) {
       orvanta.firstPicture = performance.now();   // since the page's navigation began
       progress("");
@@ -274,7 +278,8 @@
   // ---------------------------------------------------------------- the player
   window.Module = {
     page: {
-      options, status, location: setLocation, present, takeEvents, yieldFor, messageBox,
+      options, status, location: setLocation, present, frame, eachFrame: hashes, takeEvents,
+      yieldFor, messageBox,
       editText: (text) => showDialog("Edit text", "", text),
       note: (caption, text) => orvanta.messages.push(caption + ": " + text),
       fit: (w, h) => { shownW = w; shownH = h; layout(); },

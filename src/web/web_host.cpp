@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +44,13 @@ EM_JS(int, js_take_events, (int32_t *out, int max), {
   return Module.page.takeEvents(HEAP32, out >> 2, max);
 });
 EM_JS(void, js_present, (const uint8_t *bits, int stride, int width, int height, int x, int y,
-                         int w, int h, const uint8_t *palette, int frame), {
-  Module.page.present(HEAPU8, bits, stride, width, height, x, y, w, h, palette, frame);
+                         int w, int h, const uint8_t *palette), {
+  Module.page.present(HEAPU8, bits, stride, width, height, x, y, w, h, palette);
 });
+// One presentation happened (the picture on the canvas is up to date).
+EM_JS(void, js_frame, (), { Module.page.frame(); });
+// Whether each presentation must reach the canvas at once (frame hashes).
+EM_JS(int, js_each_frame, (), { return Module.page.eachFrame ? 1 : 0; });
 EM_JS(void, js_fit, (int w, int h), { Module.page.fit(w, h); });
 EM_JS(void, js_beep, (), { Module.page.beep(); });
 EM_JS(void, js_play_wave, (const char *file), { Module.page.playWave(UTF8ToString(file)); });
@@ -69,7 +74,33 @@ enum { YIELD_MS = 12 };
 
 static std::string pending_drop;
 
+// Presentations between two turns of the browser's event loop reach the
+// canvas as one: what was presented is drawn when the page can show it.
+static const pixmap *pending;   // the buffer presented, none when drawn
+static int pend_x0, pend_y0, pend_x1, pend_y1;
+
+void web_flush() {
+  const pixmap *p = pending;
+  pending = nullptr;
+  // A program that ended took its buffer along.
+  if (!p || !current_sim || current_sim->draw_buf != p) return;
+  js_present(p->bits, p->stride, p->width, p->height, pend_x0, pend_y0, pend_x1 - pend_x0,
+             pend_y1 - pend_y0, &logical_palette.entries[0].red);
+}
+
+static void mark(const pixmap *p, int x, int y, int w, int h) {
+  if (pending != p) {
+    web_flush();
+    pending = p;
+    pend_x0 = x, pend_y0 = y, pend_x1 = x + w, pend_y1 = y + h;
+    return;
+  }
+  pend_x0 = std::min(pend_x0, x), pend_y0 = std::min(pend_y0, y);
+  pend_x1 = std::max(pend_x1, x + w), pend_y1 = std::max(pend_y1, y + h);
+}
+
 void web_host::message_box(const char *caption, const char *text) {
+  web_flush();
   echo_line(caption, text);
   if (js_virtual()) js_note(caption, text);
   else js_message_box(caption, text);
@@ -120,6 +151,7 @@ void web_host::pump() {
   uint32_t now = tick();
   if (now - last >= YIELD_MS) {
     last = now;
+    web_flush();
     js_yield(0);
   }
   take_page_events();
@@ -130,6 +162,7 @@ void web_host::wait_until(uint32_t until) {
   uint32_t next = script ? script(host_tick()) : WEB_SCRIPT_END;
   if (next != WEB_SCRIPT_END && static_cast<int32_t>(next - until) < 0) until = next;
   int32_t left = static_cast<int32_t>(until - host_tick());
+  web_flush();
   js_yield(left > 0 ? left : 0);
 }
 
@@ -146,13 +179,9 @@ void web_host::wait_message() {
     return;
   }
   int32_t left = next == WEB_SCRIPT_END ? 1000 : static_cast<int32_t>(next - host_tick());
+  web_flush();
   js_yield(left > 0 ? left : 0);
   if (script) script(host_tick());
-}
-
-static void show(const pixmap *p, int x, int y, int w, int h, bool frame) {
-  js_present(p->bits, p->stride, p->width, p->height, x, y, w, h,
-             &logical_palette.entries[0].red, frame);
 }
 
 void web_host::pointer(int *x, int *y) {
@@ -164,13 +193,20 @@ void web_host::pointer(int *x, int *y) {
   *x = pointer_x, *y = pointer_y;
 }
 
-void web_host::present(const pixmap *p, int x, int y, int w, int h) { show(p, x, y, w, h, true); }
+void web_host::present(const pixmap *p, int x, int y, int w, int h) {
+  static const bool each = js_each_frame();
+  static bool first = true;
+  mark(p, x, y, w, h);
+  if (each || first) web_flush();
+  first = false;
+  js_frame();
+}
 
 // The whole picture again, in the colours of now (a palette change).
 void web_host::repaint() {
   if (current_sim && current_sim->draw_buf) {
     const pixmap *p = current_sim->draw_buf;
-    show(p, 0, 0, p->width, p->height, false);
+    mark(p, 0, 0, p->width, p->height);
   }
 }
 
@@ -180,6 +216,7 @@ void web_host::play_wave(const char *file) { js_play_wave(file); }
 
 bool web_host::edit_text(const char *text, char **result) {
   if (js_virtual()) return false;
+  web_flush();
   char *r = js_edit_text(text);
   if (!r) return false;
   *result = r;

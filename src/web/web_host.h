@@ -45,3 +45,7 @@ struct web_host : host {
   void take_page_events();
   bool reload_wanted = false;
 };
+
+// Draws what was presented since the last turn of the browser's event loop
+// into the canvas; the host does it before each turn, the entry at the end.
+void web_flush();

@@ -45,6 +45,7 @@ bool globals_sent;
 
 // The program run from the page is the bottom of the instance stack.
 void send_globals() {
+  web_flush();
   if (globals_sent || !current_sim) return;
   globals_sent = true;
   char *text = nullptr;

@@ -6,7 +6,8 @@
 // Then the page's own parts: a scripted form filled in through the
 // browser's real mouse and keys, the diagnostics dialog that blocks the
 // program, the refusal of file: programs, a URL typed into the location
-// bar running on top of the program, a sound after a click, textPopup's
+// bar running on top of the program, the last picture of a run in real
+// time, a sound after a click, textPopup's
 // dialog, local files kept in IndexedDB under the page's options, and a
 // folder that `orvanta --export-web` wrote, served as it is.
 //
@@ -341,6 +342,24 @@ async function localFiles(browser, base) {
   return problems;
 }
 
+// In real time the presentations between two turns of the browser's event
+// loop reach the canvas as one: at the end it shows the last frame.
+async function lastPicture(browser, base, names) {
+  const problems = [];
+  for (const name of names) {
+    const c = { name, folder: path.join(sourceDir, "tests/programs"),
+                exp: parseExpect(path.join(sourceDir, `tests/programs/${name}.expect`)) };
+    const want = desktop(c);
+    const tab = await browser.newPage();
+    await tab.goto(`${base}/player/index.html?program=/tests/programs/${name}.oxa&scale=1`);
+    await tab.waitForFunction("window.orvanta.done", { timeout: 20000, polling: 50 });
+    const got = await tab.evaluate(() => window.orvanta.pictureHash());
+    await tab.close();
+    if (got !== want.hashes[want.hashes.length - 1]) problems.push(`${name}: the last picture differs`);
+  }
+  return problems;
+}
+
 // ---------------------------------------------------------------- an exported folder
 
 // `orvanta --export-web` of the logo demo, served as it is: the page plays
@@ -391,6 +410,7 @@ try {
     ["export", () => exported(browser)],
     ["location_bar", () => locationBar(browser, base)],
     ["sound", () => sound(browser, base)],
+    ["last_picture", () => lastPicture(browser, base, ["gfx_dependents", "gfx_windows", "gfx_reuse_locals"])],
     ["popup", () => popup(browser, base)],
     ["local_files", () => localFiles(browser, base)],
     ["input_form", async () => {
