@@ -29,10 +29,6 @@
 #include "lsp/server.h"
 #include "shell/shell.h"
 
-#ifndef ORVANTA_VERSION
-#define ORVANTA_VERSION "0.1"
-#endif
-
 namespace {
 
 struct options {
@@ -69,7 +65,7 @@ const char usage[] =
     "                    waits (and 1 ms per 100000 statements)\n"
     "  --timeout S       stop as when the window is closed after S seconds of\n"
     "                    program time\n"
-    "  --events FILE     feed the scripted input of FILE (see the README)\n"
+    "  --events FILE     feed the scripted input of FILE (see man orvanta)\n"
     "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
     "  --record FILE.gif record every presented frame as an animated GIF\n"
     "  --watch           run headless, and run the program again each time its\n"

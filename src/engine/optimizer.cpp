@@ -44,6 +44,20 @@ static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
   });
 }
 
+// The element that literal indexes address, or -1: indexes that vary, or
+// fail (whose report each evaluation repeats).
+static int32_t constant_element(vinst *v, expr_item *index) {
+  int n = v->decl->ndims;
+  int64_t offset = 0;
+  for (int k = 0; k < n; k++, index = index->next) {
+    if (!index || !index->expr || index->expr->flag != F_INT_LIT || !v->dimtab) return -1;
+    int32_t i = index->expr->left.i;
+    if (i < 0 || i >= v->dimtab[k]) return -1;
+    offset += int64_t(i) * v->dimtab[n + k];
+  }
+  return int32_t(offset);
+}
+
 static op *optimize_var(op *o, nattr *a) {
   vdecl *d = static_cast<vdecl *>(o->left.p);
   op *r = i_oper(o);   // element bindings and unbound variables as at run time
@@ -85,7 +99,6 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
                                               : static_cast<vinst *>(src->target))
                    : nullptr;
     if (!v) return i_oper(o);   // the unbound fallback
-    register_dependency(v, a);
     op *r = alloc_zeroed<op>();
     *r = *o;
     r->type = DO_VINST;
@@ -93,6 +106,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     ar->method = AM_VAR;
     ar->target = v;
     ar->indexes = optimize_items(src->indexes, a, has_call);
+    register_dependency(v, a, ar->indexes ? constant_element(v, ar->indexes) : -1);
     r->left.p = ar;
     valtype(r);
     return r;

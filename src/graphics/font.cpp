@@ -35,6 +35,8 @@ enum { STOCK_PIXELS = 11 };
 
 static FT_Library library;
 
+bool fontconfig_shared;
+
 void font_shutdown() { font_find_end(); }
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.

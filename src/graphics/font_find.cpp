@@ -9,19 +9,23 @@
 #include "base/memory.h"
 #include "graphics/font.h"
 
-// A fontconfig configuration of our own, so that releasing it leaves any
-// other user of fontconfig in the process alone.
+// A reference of our own to fontconfig's current configuration: the one
+// the window's toolkit reads too, so the configuration is loaded once in a
+// process, and releasing our reference leaves any other user of it alone.
 static FcConfig *config;
 
 void font_find_end() {
-  if (config) FcConfigDestroy(config);
+  if (!config) return;
+  FcConfigDestroy(config);
   config = nullptr;
+  if (!fontconfig_shared) FcFini();
 }
 
 bool font_find(const char *family, bool bold, bool italic, int pitch, char **file,
                       int *index) {
   if (!config) {
-    config = FcInitLoadConfigAndFonts();
+    if (!FcInit()) return false;
+    config = FcConfigReference(nullptr);
     if (!config) return false;
     std::atexit(font_find_end);
   }

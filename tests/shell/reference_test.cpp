@@ -20,9 +20,9 @@ class ReferenceTest : public QObject {
  private slots:
   void help_opens_the_manual() {
     MainWindow *w = fresh_window();
-    auto *right = qobject_cast<QMenuBar *>(w->menuBar()->cornerWidget(Qt::TopRightCorner));
-    QVERIFY(right);
-    QMenu *help = right->actions().first()->menu();
+    QMenu *help = w->menuBar()->actions().last()->menu();
+    QVERIFY(help);
+    QCOMPARE(help->title(), QString("&Help"));
     QCOMPARE(help->actions().first()->text(), QString("Vesk &Reference"));
     help->actions().first()->trigger();
     QTextBrowser *b = browser();
