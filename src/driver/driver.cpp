@@ -79,6 +79,17 @@ void settings_start(const char *path) {
   error_stream_init(setting("RedirectStderr"));
 }
 
+enum { TEXT_PROBE = 4096 };
+
+// A program is text: a NUL byte near the start marks a picture, an archive
+// or some other file that would give a parse message every few bytes.
+static bool binary_file(FILE *f) {
+  char head[TEXT_PROBE];
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  return std::memchr(head, 0, n) != nullptr;
+}
+
 FILE *open_program(const char *name) {
   FILE *f = name ? std::fopen(name, "rb") : nullptr;
   struct stat st;
@@ -87,7 +98,14 @@ FILE *open_program(const char *name) {
     std::fclose(f);
     f = nullptr;
   }
-  if (!f) report(MSG_ERROR, msg(4162, name ? name : ""));
+  if (!f) {
+    report(MSG_ERROR, msg(4162, name ? name : ""));
+  } else if (binary_file(f)) {
+    std::fclose(f);
+    f = nullptr;
+    const char *url = localFileURL(name);
+    report(MSG_ERROR, format("%s is not a Vesk program (it holds binary data).\n", url ? url : name));
+  }
   return f;
 }
 

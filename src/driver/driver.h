@@ -13,7 +13,8 @@ struct sim_instance;
 enum { SIM_WIDTH = 640, SIM_HEIGHT = 400 };
 
 // Opens a program file for parsing; a missing file or a folder is reported
-// (4162) and gives none.
+// (4162) and gives none, and so does a file with a NUL byte in its first
+// 4 KB, reported as not a Vesk program.
 FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
 // The program named on the command line becomes the program file: a local

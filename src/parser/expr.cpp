@@ -29,6 +29,7 @@ void nest::overflow() {
 }
 
 void parse_reset() {
+  lex_messages_reset();
   parse_too_deep = false;
   parse_depth = 0;
 }

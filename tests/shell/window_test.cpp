@@ -296,7 +296,7 @@ class WindowTest : public QObject {
     status_log log(w);
     run();
     QVERIFY(log.count("Simulation is done") == 1);
-    QCOMPARE(w->location_bar()->text(), QString());
+    QCOMPARE(w->location_bar()->text(), file_url(p.path));
   }
 
   // The desktop's dialog where it has one, in the running program's folder,
@@ -419,6 +419,26 @@ class WindowTest : public QObject {
     QVERIFY(box.shown);
     QCOMPARE(box.caption, QString("Error"));
     QCOMPARE(box.text, "Could not open file " + p.path + ".");
+  }
+
+  // With no application for the file the desktop opens nothing: a box says
+  // so and names the file; the program goes on.
+  void view_source_without_an_application_says_so() {
+    program_file p(busy);
+    box_seen box;
+    when_status(w, "Starting simulation", [&] {
+      catch_box(&box);
+      w->action(CMD_VIEW_SOURCE)->trigger();
+      QTimer::singleShot(50, w, [this] { w->action(CMD_BACK)->trigger(); });
+    });
+    status_log log(w);
+    w->open_later(p.url());
+    run();
+    QVERIFY(box.shown);
+    QCOMPARE(box.caption, QString("View Source"));
+    QCOMPARE(box.text, "No application is set up to open " + p.path + ".");
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(log.texts.contains("Back"));
   }
 
   // A program opened while another runs goes on top of it; the one below
