@@ -159,7 +159,6 @@ static void end(pixmap *target, gc *g, raster_dc *dc) {
 // pixels out, truncated toward zero.
 // The last two angles' offsets are kept: programs draw the same few angles.
 static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) {
-<<<<<<< HEAD
   struct ray {
     int64_t angle;
     int64_t dx, dy;
@@ -169,17 +168,12 @@ static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) 
     std::swap(kept[0], kept[1]);
     if (kept[0].angle != angle) {
       double t = -double(angle) * M_PI / 180.0 / 64.0;
-      kept[0] = ray{angle, int64_t(std::trunc(1000 * std::cos(t))),
-                    int64_t(std::trunc(1000 * std::sin(t)))};
+      kept[0] = ray{angle, int64_t(std::trunc(1000 * fmath::cos(t))),
+                    int64_t(std::trunc(1000 * fmath::sin(t)))};
     }
   }
   *rx = sat(int64_t(x) + w / 2 + kept[0].dx);
   *ry = sat(int64_t(y) + h / 2 + kept[0].dy);
-=======
-  double t = -double(angle) * M_PI / 180.0 / 64.0;
-  *rx = sat(int64_t(x) + w / 2 + int64_t(std::trunc(1000 * fmath::cos(t))));
-  *ry = sat(int64_t(y) + h / 2 + int64_t(std::trunc(1000 * fmath::sin(t))));
->>>>>>> web
 }
 
 static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int a1, int a2,
