@@ -84,11 +84,16 @@ void diagnostic(const char *file, int line, bool error, const char *text) {
   std::fflush(stderr);
 }
 
+void (*fatal_hook)();
+
 void report(int level, const char *text) {
   if (diagnostic_file) diagnostic(nullptr, 0, level >= MSG_ERROR, text);
   else host_message_box("Error", text);
   if (level >= MSG_ERROR) run_state |= RS_ERROR;
-  if (level >= MSG_FATAL) app_exit(1);
+  if (level >= MSG_FATAL) {
+    if (fatal_hook) fatal_hook();
+    app_exit(1);
+  }
 }
 
 void report(int level, const std::string &text) { report(level, text.c_str()); }

@@ -34,6 +34,9 @@ void diagnostic(const char *file, int line, bool error, const char *text);
 
 void report(int level, const char *text);
 void report(int level, const std::string &text);
+// Run after a fatal report is shown, before the process ends; the fuzz
+// targets abort there, so that libFuzzer keeps the input that led to it.
+extern void (*fatal_hook)();
 // A box with `caption`, the text prefixed by "Line N: " when line >= 0;
 // sets RS_ERROR.
 void report_caption(const char *caption, int line, const char *text);

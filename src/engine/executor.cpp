@@ -19,6 +19,7 @@
 #include "records/operators.h"
 #include "records/release.h"
 #include "engine/vinst.h"
+#include "engine/items.h"
 #include "base/host.h"
 #include "records/model.h"
 #include "records/objects.h"
@@ -39,9 +40,10 @@ static inline void between_statements() {
 }
 
 // A use of an object inside its own use (a recursive drawing) binds the
-// same parameters and variables again: its expression arguments are taken
-// by value, read through the enclosing use's bindings, which come back when
-// it ends.
+// same parameters and variables again, while its arguments are written in
+// the enclosing use's terms: each argument is bound as copied through the
+// enclosing use's bindings (expressions still read variables live), and
+// those bindings come back when the use ends.
 struct rebinding {
   struct param {
     aparam *p;
@@ -50,7 +52,7 @@ struct rebinding {
   };
   std::vector<param> params;
   std::vector<std::pair<vdecl *, vinst *>> vars;
-  std::vector<op *> values;   // the expression arguments' values, in order
+  std::vector<std::pair<uint8_t, void *>> args;   // kind and copy of each copied argument, in order
 };
 
 static bool object_active(sim_instance *s, odecl *od) {
@@ -59,20 +61,45 @@ static bool object_active(sim_instance *s, odecl *od) {
   return false;
 }
 
+static point_item *points_copy(point_item *from, int32_t n) {
+  point_item *head = nullptr, *last = nullptr;
+  for (point_item *q = from; q && n-- > 0; q = q->next) {
+    point_item *c = alloc_zeroed<point_item>();
+    c->x = q->x ? bound_copy(q->x) : nullptr;
+    c->y = q->y ? bound_copy(q->y) : nullptr;
+    list_append(head, last, c);
+  }
+  return head;
+}
+
+// A parameter named by an argument of the enclosing use keeps that use's
+// binding, which object_bind_args takes over as it is.
+static bool copied(const obj_arg *a) {
+  return a->value && (a->kind == AP_EXPR || ((a->kind == AP_POINTS || a->kind == AP_TRANSLATION) && !a->from_param));
+}
+
+static void *arg_copy(const obj_arg *a) {
+  switch (a->kind) {
+  case AP_EXPR: return bound_copy(static_cast<op *>(a->value));
+  case AP_POINTS: return points_copy(static_cast<point_item *>(a->value), a->npoints);
+  default: return live_translation(static_cast<translation_entry *>(a->value), current_sim->call_frame);
+  }
+}
+
 static void rebind_start(rebinding &r, odecl *od, act *use) {
   for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next)
     r.params.push_back({p, p->bound, p->bound_npoints});
   for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
-    if (a->kind == AP_EXPR && a->value) r.values.push_back(value_literal(static_cast<op *>(a->value)));
+    if (copied(a)) r.args.push_back({a->kind, arg_copy(a)});
 }
 
 static void rebind_values(rebinding &r, odecl *od, act *use) {
   size_t i = 0;
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next) {
-    if (a->kind != AP_EXPR || !a->value) continue;
+    if (!copied(a)) continue;
     aparam *p = find_aparam(as_scope(od), a->name ? a->name : "");
-    if (p && p->kind == AP_EXPR) p->bound = r.values[i];
+    if (p && p->kind == a->kind) p->bound = r.args[i].second;
     i++;
   }
 }
@@ -80,7 +107,11 @@ static void rebind_values(rebinding &r, odecl *od, act *use) {
 static void rebind_end(rebinding &r) {
   for (auto &h : r.params) h.p->bound = h.bound, h.p->bound_npoints = h.npoints;
   for (auto &[d, v] : r.vars) d->binding = v;
-  for (op *o : r.values) op_free(o);
+  for (auto &[kind, v] : r.args) {
+    if (kind == AP_EXPR) op_free(static_cast<op *>(v));
+    else if (kind == AP_POINTS) point_list_free(static_cast<point_item *>(v));
+    else live_translation_free(static_cast<translation_entry *>(v));
+  }
 }
 
 static void object_use(act *use) {

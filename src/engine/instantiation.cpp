@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/messages.h"
@@ -122,23 +123,10 @@ static op *frozen(op *o) {
   return r;
 }
 
-op *value_literal(op *o) {
+op *bound_copy(op *o) {
   body_copy *outer = inst.collecting;
   inst.collecting = nullptr;
-  op *inner = i_oper(o);
-  uint8_t vt = o->flag & 3;
-  op *r;
-  if (vt == VT_FLOAT) {
-    r = literal(VT_FLOAT, o->line);
-    r->left.f = inner ? f_calculate(inner) : 1.0;
-  } else if (vt == VT_TEXT) {
-    r = literal(VT_TEXT, o->line);
-    char *t = t_calc_dup(inner);
-    if (t) std::free(r->left.t), r->left.t = t;
-  } else {
-    r = int_literal(inner ? calculate(inner) : 1, o->line);
-  }
-  op_free(inner);
+  op *r = i_oper(o);
   inst.collecting = outer;
   return r;
 }
@@ -165,21 +153,28 @@ void depth_leave() {
 
 static op *i_node(op *o);
 
-op *point_list_use(op *o, aparam *p, op *(*copy)(op *)) {
+op *point_list_use(op *o, op *(*copy)(op *)) {
+  // The pairs of a run-time reference, or those its parameter is bound to.
+  std::vector<op *> from;
+  if (o->type == DO_VINST) {
+    auto *src = static_cast<point_list_ref *>(o->left.p);
+    from.assign(src->pairs, src->pairs + 2 * size_t(src->npoints));
+  } else {
+    auto *p = static_cast<aparam *>(o->left.p);
+    int32_t n = 0;
+    for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next, n++) {
+      from.push_back(q->x);
+      from.push_back(q->y);
+    }
+  }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = o->line;
   r->flag = K_APARAM;
   point_list_ref *pl = alloc_zeroed<point_list_ref>();
-  int32_t n = 0;
-  for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next) n++;
-  pl->npoints = n;
-  pl->pairs = n ? static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *))) : nullptr;
-  int32_t i = 0;
-  for (auto *q = static_cast<point_item *>(p->bound); q && i < 2 * n; q = q->next) {
-    pl->pairs[i++] = q->x ? copy(q->x) : nullptr;
-    pl->pairs[i++] = q->y ? copy(q->y) : nullptr;
-  }
+  pl->npoints = int32_t(from.size() / 2);
+  pl->pairs = from.empty() ? nullptr : static_cast<op **>(xmalloc(from.size() * sizeof(op *)));
+  for (size_t i = 0; i < from.size(); i++) pl->pairs[i] = from[i] ? copy(from[i]) : nullptr;
   r->left.p = pl;
   valtype(r);
   return r;
@@ -196,14 +191,15 @@ op *i_oper(op *o) {
 static op *i_node(op *o) {
   uint8_t f = o->flag;
   if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
-  if (f == K_APARAM) {
+  if (f == K_APARAM && o->type == DO_VINST && o->left.p) return point_list_use(o, i_oper);
+  if (f == K_APARAM && o->type != DO_VINST) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
     if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
-    if (p && p->kind == AP_POINTS) return point_list_use(o, p, i_oper);
+    if (p && p->kind == AP_POINTS) return point_list_use(o, i_oper);
   }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;

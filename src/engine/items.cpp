@@ -51,7 +51,7 @@ static uint8_t owner_kind_of(uint8_t kind) {
   return kind == KIND_WINDOW ? OWNER_WINDOW : kind == KIND_INPUTAREA ? OWNER_INPUTAREA : OWNER_GOBJECT;
 }
 
-static translation_entry *live_translation(translation_entry *decl, frame *f) {
+translation_entry *live_translation(translation_entry *decl, frame *f) {
   return list_copy(decl, [f](translation_entry *e) {
     translation_entry *c = alloc_zeroed<translation_entry>();
     c->events = e->events;
@@ -60,17 +60,17 @@ static translation_entry *live_translation(translation_entry *decl, frame *f) {
   });
 }
 
-static void live_translation_free(translation_entry *t) {
+void live_translation_free(translation_entry *t) {
   list_free(t, [](translation_entry *e) {
     action_list_free(e->body, 0);
     delete e;
   });
 }
 
-static op *opt(op *o, nattr *a, bool *constant, int *has_call) {
+static op *opt(op *o, nattr *a, bool *constant, int *has_call, bool bound = false) {
   if (!o) return nullptr;
   int k = 0;
-  op *r = optimize(o, a, &k, has_call);
+  op *r = (bound ? optimize_bound : optimize)(o, a, &k, has_call);
   if (!k) *constant = false;
   return r;
 }
@@ -90,8 +90,8 @@ static void points_instantiate(nattr *d, nattr *a, uint8_t kind, bool *constant,
   if (d->from_param) {
     int32_t i = 0;
     for (point_item *p = bound; p && i < n; p = p->next, i++) {
-      a->expr.pairs[2 * i] = opt(p->x, a, constant, has_call);
-      a->expr.pairs[2 * i + 1] = opt(p->y, a, constant, has_call);
+      a->expr.pairs[2 * i] = opt(p->x, a, constant, has_call, true);
+      a->expr.pairs[2 * i + 1] = opt(p->y, a, constant, has_call, true);
     }
   } else {
     for (int32_t i = 0; i < 2 * declared && d->expr.pairs; i++)
