@@ -41,6 +41,9 @@ void gobject_extent(gobject *o);
 // two points, outint and outfloat as one line cut by `decimals`.
 void textobj_layout(gobject *o);
 void window_extent(typwin *w);
+// Where the window's objects and input areas are measured from: its first
+// point (its extent is kept within reach of the buffers).
+void window_origin(const typwin *w, int32_t *x, int32_t *y);
 
 // The damage array back at its first size (a new instance), and freed (exit).
 void damage_reset();
