@@ -5,6 +5,8 @@
 #include "builtins/library.h"
 #include "base/run_state.h"
 #include "base/messages.h"
+#include "base/list.h"
+#include "base/memory.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
@@ -126,8 +128,18 @@ int32_t bi_exit(expr_item *a) {
 
 int32_t bi_terminate(expr_item *) { app_exit(0); }
 
+// Whether a parsed statement declares items or uses an object.
+static bool makes_items(const action *a) {
+  for (; a; a = a->next)
+    if (a->window || a->gobject || a->inputarea || (a->call && a->call->type == ACT_OBJECT) ||
+        makes_items(a->body))
+      return true;
+  return false;
+}
+
 // One statement (a block holds several) parsed in the scope of the running
-// function, instantiated for its frame, run once and released.
+// function, instantiated for its frame, run once and released; one that
+// makes items is released with the items, when their frame ends.
 int32_t bi_eval(expr_item *a) {
   char *text = arg_text(&a, 1, "eval");
   args_done(a, 1, "eval");
@@ -139,14 +151,20 @@ int32_t bi_eval(expr_item *a) {
   action *parsed = eval_statement(text, top ? top->owner : nullptr);
   std::free(text);
   if (!parsed) return 0;
+  frame *f = current_sim->call_frame;
   if (!(run_state & RS_STOP_MASK)) {
-    action *run = copy_actions(parsed, current_sim->call_frame);
+    action *run = copy_actions(parsed, f);
     simulate(run);
     action_list_free(run, 0);
   }
-  // Window and object declarations stay: live items made by the statement
-  // may still refer to them.
-  action_list_free(parsed, 0);
+  if (f && makes_items(parsed)) {
+    // A block is a list of statements: a record of its own holds it.
+    action *held = alloc_zeroed<action>();
+    held->body = parsed;
+    list_push(f->evals, held);
+  } else {
+    action_list_free(parsed, 1);
+  }
   return 1;
 }
 

@@ -761,7 +761,7 @@ static void bindings_restore(frame *f) {
 }
 
 static bool items_made(const frame *f) {
-  return f->frame_windows || f->frame_gobjects || f->frame_inputareas;
+  return f->frame_windows || f->frame_gobjects || f->frame_inputareas || f->evals;
 }
 
 static void frame_to_spare(frame *f) {

@@ -588,11 +588,13 @@ void frame_items_free(frame *f) {
   drop2(f->frame_windows, window_free);
   drop2(f->frame_gobjects, gobject_free);
   drop2(f->frame_inputareas, inputarea_free);
+  action_list_free(f->evals, 1);
+  f->evals = nullptr;
 }
 
 // Items leave the drawing as they are: their pixels stay until something
 // else is drawn there.
 void frame_items_end(frame *f) {
-  if (!f->frame_windows && !f->frame_gobjects && !f->frame_inputareas) return;
+  if (!f->frame_windows && !f->frame_gobjects && !f->frame_inputareas && !f->evals) return;
   frame_items_free(f);
 }
