@@ -15,6 +15,7 @@
 #include "engine/vinst.h"
 #include "base/host.h"
 #include "records/model.h"
+#include "records/objects.h"
 #include "parser/parser.h"
 
 static int32_t now_hundredths() { return static_cast<int32_t>(host_tick() / 10); }
@@ -128,18 +129,20 @@ int32_t bi_exit(expr_item *a) {
 
 int32_t bi_terminate(expr_item *) { app_exit(0); }
 
-// Whether a parsed statement declares items or uses an object.
-static bool makes_items(const action *a) {
+// Whether live items made by a parsed statement read its declarations: an
+// input area shares its events and copies its bindings' statements, which
+// may declare items themselves; an object use may bind a translation.
+static bool items_read_it(const action *a) {
   for (; a; a = a->next)
-    if (a->window || a->gobject || a->inputarea || (a->call && a->call->type == ACT_OBJECT) ||
-        makes_items(a->body))
+    if (a->inputarea || (a->window && a->window->inputareas) ||
+        (a->call && a->call->type == ACT_OBJECT) || items_read_it(a->body))
       return true;
   return false;
 }
 
 // One statement (a block holds several) parsed in the scope of the running
-// function, instantiated for its frame, run once and released; one that
-// makes items is released with the items, when their frame ends.
+// function, instantiated for its frame, run once and released; one whose
+// items read it is released with them, when their frame ends.
 int32_t bi_eval(expr_item *a) {
   char *text = arg_text(&a, 1, "eval");
   args_done(a, 1, "eval");
@@ -157,7 +160,7 @@ int32_t bi_eval(expr_item *a) {
     simulate(run);
     action_list_free(run, 0);
   }
-  if (f && makes_items(parsed)) {
+  if (f && items_read_it(parsed)) {
     // A block is a list of statements: a record of its own holds it.
     action *held = alloc_zeroed<action>();
     held->body = parsed;

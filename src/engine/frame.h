@@ -28,9 +28,9 @@ struct frame {
   typwin *frame_windows;
   gobject *frame_gobjects;
   inputarea *frame_inputareas;
-  // Statements `eval` parsed that declare items or use objects: the live
-  // items made from them read their declarations (an input area's events,
-  // the statements of its bindings), so they go with the frame's items.
+  // Statements `eval` parsed whose live items read their declarations (an
+  // input area's events, the statements of its bindings): they go with the
+  // frame's items.
   action *evals;
   action *body;
   struct body_copy *copy;     // set when `body` goes back to the function for reuse
