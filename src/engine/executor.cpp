@@ -52,7 +52,7 @@ struct rebinding {
   };
   std::vector<param> params;
   std::vector<std::pair<vdecl *, vinst *>> vars;
-  std::vector<std::pair<uint8_t, void *>> args;   // kind and copy of each copied argument, in order
+  std::vector<std::pair<uint8_t, void *>> args;   // each copied argument's kind and copy
 };
 
 static bool object_active(sim_instance *s, odecl *od) {
@@ -75,7 +75,8 @@ static point_item *points_copy(point_item *from, int32_t n) {
 // A parameter named by an argument of the enclosing use keeps that use's
 // binding, which object_bind_args takes over as it is.
 static bool copied(const obj_arg *a) {
-  return a->value && (a->kind == AP_EXPR || ((a->kind == AP_POINTS || a->kind == AP_TRANSLATION) && !a->from_param));
+  if (!a->value) return false;
+  return a->kind == AP_EXPR || ((a->kind == AP_POINTS || a->kind == AP_TRANSLATION) && !a->from_param);
 }
 
 static void *arg_copy(const obj_arg *a) {
