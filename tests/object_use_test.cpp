@@ -149,6 +149,19 @@ const use_case cases[] = {
      "  box points = ((0, 0), (80, 30)), color = 0xFFFFFF, fill = 1;\n"
      "  o x = 5, f = 1.5, t = \"hi\", n = 2; v = 0; output; }\n",
      nullptr, {}, {{-1, 5, 0, 2, 2, RED, 4, 4}, {-1, 35, 0, 2, 2, RED, 4, 4}}},
+    // Assignments through the parameters reach the variables the outermost
+    // use named, at every level.
+    {"assignments and strcat through parameters in recursive uses",
+     "int a = 1;\n"
+     "text t = \"x\";\n"
+     "object o(expr v, expr s, expr n)\n"
+     "{\n"
+     "  v = v + 1;\n"
+     "  strcat(s, \"y\");\n"
+     "  if (n > 1) o v = v, s = s, n = n - 1;\n"
+     "}\n"
+     "main() { o v = a, s = t, n = 3; }\n",
+     nullptr, {"a = 4", "t = \"xyyy\""}, {}},
     // A point-list parameter read as a number is a program error, not the
     // end of the player.
     {"a point-list parameter passed where a number goes",
