@@ -149,6 +149,12 @@ const use_case cases[] = {
      "  box points = ((0, 0), (80, 30)), color = 0xFFFFFF, fill = 1;\n"
      "  o x = 5, f = 1.5, t = \"hi\", n = 2; v = 0; output; }\n",
      nullptr, {}, {{-1, 5, 0, 2, 2, RED, 4, 4}, {-1, 35, 0, 2, 2, RED, 4, 4}}},
+    // An argument counted down stays a number however deep the uses go.
+    {"five thousand levels counting down",
+     "int made = 0;\n"
+     "object o(expr n) { made = made + 1; if (n > 1) o n = n - 1; }\n"
+     "main() { o n = 5000; }\n",
+     nullptr, {"made = 5000"}, {}},
     // Assignments through the parameters reach the variables the outermost
     // use named, at every level.
     {"assignments and strcat through parameters in recursive uses",

@@ -123,10 +123,29 @@ static op *frozen(op *o) {
   return r;
 }
 
+static bool is_literal(const op *o) { return o->flag >= F_INT_LIT && o->flag <= F_TEXT_LIT; }
+
+// Operators over literals become literals: a use of an object inside its
+// own use that counts an argument down would otherwise copy and evaluate a
+// longer tree at every level. The tree is no deeper than i_oper allows.
+static op *fold_literals(op *o) {
+  if (!o || !is_oper_flag(o->flag)) return o;
+  o->left.o = fold_literals(o->left.o);
+  o->right = fold_literals(o->right);
+  if (!o->left.o || !is_literal(o->left.o) || (o->right && !is_literal(o->right))) return o;
+  op *r = literal(o->vtype == VT_FLOAT || o->vtype == VT_TEXT ? o->vtype : uint8_t(VT_INT), o->line);
+  if (r->flag == VT_FLOAT) r->left.f = f_calculate(o);
+  else if (r->flag == VT_INT) r->left.i = calculate(o);
+  else if (char *t = t_calc_dup(o)) std::free(r->left.t), r->left.t = t;
+  op_specialize(r);
+  op_free(o);
+  return r;
+}
+
 op *bound_copy(op *o) {
   body_copy *outer = inst.collecting;
   inst.collecting = nullptr;
-  op *r = i_oper(o);
+  op *r = fold_literals(i_oper(o));
   inst.collecting = outer;
   return r;
 }

@@ -14,6 +14,7 @@
 #include "engine/optimizer.h"
 #include "records/release.h"
 #include "engine/vinst.h"
+#include "graphics/extent.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "records/objects.h"
@@ -378,8 +379,8 @@ static void object_points(gobject *g, nattr *a) {
     // A second point level with the first stands for the picture's size.
     const picture *p = static_cast<const picture *>(g->image->applied.image);
     int32_t *v = a->value.points, *ap = a->applied.points;
-    if (p && v[2] == v[0]) ap[2] = v[0] + p->width;
-    if (p && v[3] == v[1]) ap[3] = v[1] + p->height;
+    if (p && v[2] == v[0]) ap[2] = sat_add32(v[0], p->width);
+    if (p && v[3] == v[1]) ap[3] = sat_add32(v[1], p->height);
   }
   if (g->kind == KIND_TEXTOBJ) textobj_layout(g);
 }

@@ -18,9 +18,7 @@ extent_rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b) {
   return {int32_t(l), int32_t(t), int32_t(r - l), int32_t(b - t)};
 }
 
-// An image's level second point stands for the picture's size; the sum is
-// written back into the points, so it saturates.
-static int32_t sat_add(int32_t a, int32_t b) {
+int32_t sat_add32(int32_t a, int32_t b) {
   return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
 
@@ -52,8 +50,8 @@ void object_extent(const extent_input *in, extent_rect *e) {
         r = l + in->picture_w;
         b = t + in->picture_h;
       } else {
-        if (in->points[2] == l) in->points[2] = sat_add(int32_t(l), in->picture_w);
-        if (in->points[3] == t) in->points[3] = sat_add(int32_t(t), in->picture_h);
+        if (in->points[2] == l) in->points[2] = sat_add32(int32_t(l), in->picture_w);
+        if (in->points[3] == t) in->points[3] = sat_add32(int32_t(t), in->picture_h);
         r = in->points[2];
         b = in->points[3];
       }

@@ -30,5 +30,8 @@ struct extent_input {
 // Coordinates beyond 2^29 from the origin are kept at that distance, so
 // that an extent meets the buffers as the true one does and its width fits.
 void object_extent(const extent_input *in, extent_rect *e);
+// An image's second point level with its first stands for the picture's
+// size: the point plus the size, saturated, since it is stored as a point.
+int32_t sat_add32(int32_t a, int32_t b);
 // The extent from left, top to right, bottom, kept so.
 extent_rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b);
