@@ -25,11 +25,8 @@
 #include "net/url.h"
 #include "records/model.h"
 #include "parser/parser.h"
+#include "lsp/server.h"
 #include "shell/shell.h"
-
-#ifndef ORVANTA_VERSION
-#define ORVANTA_VERSION "0.1"
-#endif
 
 namespace {
 
@@ -53,6 +50,7 @@ const char usage[] =
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
     "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
+    "       orvanta --lsp\n"
     "       orvanta --help | --version\n"
     "\n"
     "  --headless        run without a window; message boxes go to standard error\n"
@@ -64,13 +62,15 @@ const char usage[] =
     "                    waits (and 1 ms per 100000 statements)\n"
     "  --timeout S       stop as when the window is closed after S seconds of\n"
     "                    program time\n"
-    "  --events FILE     feed the scripted input of FILE (see the README)\n"
+    "  --events FILE     feed the scripted input of FILE (see man orvanta)\n"
     "  --frames DIR      write every presented frame as DIR/frame-NNNNN.png\n"
     "  --record FILE.gif record every presented frame as an animated GIF\n"
     "  --watch           run headless, and run the program again each time its\n"
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
+    "  --lsp             serve editors on standard input and output (the\n"
+    "                    language server protocol); runs nothing\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 
@@ -193,6 +193,10 @@ void after_run(int opened) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--lsp")) {
+    memory_init();
+    app_exit(lsp_main(0, 1));   // the cleanup frees what the parses kept
+  }
   options o;
   int rc = parse_args(argc, argv, o);
   if (rc >= 0) return rc;

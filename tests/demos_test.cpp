@@ -2,8 +2,11 @@
 // its field names the folder it fetches the picture and the visitor from.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "http_server.h"
 #include "support.h"
@@ -31,6 +34,56 @@ TEST(Demos, HttpFetchesPictureAndProgramFromTheServerTyped) {
   std::string log = slurp(server.root + "/requests.log");
   EXPECT_NE(log.find("/files/pictures/postcard.gif"), std::string::npos) << log;
   EXPECT_NE(log.find("/files/visitor.oxa"), std::string::npos) << log;
+}
+
+// The last frame written into `dir`, as RGB rows, with its width.
+std::vector<uint8_t> last_frame(const std::string &dir, int *width) {
+  std::string last;
+  for (auto &e : std::filesystem::directory_iterator(dir))
+    if (e.path().string() > last) last = e.path().string();
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgb;
+  if (last.empty() || !png_image_begin_read_from_file(&img, last.c_str())) return rgb;
+  img.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(img));
+  png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr);
+  *width = int(img.width);
+  return rgb;
+}
+
+// Typed a server's address, the lines that report the fetch stay left of
+// the postcard (at x 384 from y 200), in the green of a step done.
+TEST(Demos, HttpResultLinesKeepClearOfThePostcard) {
+  http_server server;
+  ASSERT_GT(server.port, 0);
+  std::string demos = std::string(SOURCE_DIR) + "/demos";
+  std::filesystem::create_directories(server.root + "/a-longer-folder-name/pictures");
+  server.put("a-longer-folder-name/pictures/postcard.gif", slurp(demos + "/pictures/postcard.gif"));
+  server.put("a-longer-folder-name/visitor.oxa", slurp(demos + "/visitor.oxa"));
+  temp_file events("50 type \"" + server.url("/files/a-longer-folder-name/") + "\"\n70 key Return\n600 key Escape\n",
+                   ".ev");
+  std::string frames = std::filesystem::temp_directory_path() / ("http-frames-" + std::to_string(server.port));
+  std::filesystem::remove_all(frames);
+  run_result r = run_player({"--headless", "--virtual-time", "--print-globals", "--events",
+                             events.path, "--frames", frames, "http.oxa"},
+                            demos);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("ran and came back\"\n"), std::string::npos) << r.out;
+  int width = 0;
+  std::vector<uint8_t> rgb = last_frame(frames, &width);
+  std::filesystem::remove_all(frames);
+  ASSERT_EQ(width, 640);
+  int green_left = 0, green_near = 0;
+  for (int y = 196; y < 240; y++)
+    for (int x = 0; x < 384; x++) {
+      const uint8_t *p = &rgb[size_t(y * width + x) * 3];
+      bool green = p[0] == 0x64 && p[1] == 0xFA && p[2] == 0x64;
+      green_left += green;
+      green_near += green && x >= 376;
+    }
+  EXPECT_GT(green_left, 100);
+  EXPECT_EQ(green_near, 0);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(Player, HelpAndVersionSucceed) {
   EXPECT_EQ(run_player({"--help"}).code, 0);
   run_result v = run_player({"--version"});
   EXPECT_EQ(v.code, 0);
-  EXPECT_EQ(v.out.rfind("orvanta ", 0), 0u);
+  EXPECT_EQ(v.out, std::string("orvanta ") + ORVANTA_VERSION + "\n");
 }
 
 TEST(Player, StatusTextsOfARun) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "driver/driver.h"
 #include "graphics/palette.h"
 #include "support.h"
@@ -79,6 +81,39 @@ TEST_F(Palette, TieGoesToLowestIndex) {
   const palette_entry e = logical_palette.entries[100];
   set_palette_index(200, (e.red << 16) | (e.green << 8) | e.blue);
   EXPECT_EQ(palette_nearest(e.red, e.green, e.blue), 100);
+}
+
+// The first index at the least distance, by looking at every entry.
+uint8_t nearest_by_scan(int r, int g, int b) {
+  int best = 0;
+  int32_t least = INT32_MAX;
+  for (int i = 0; i < 256; i++) {
+    const palette_entry &e = logical_palette.entries[i];
+    int32_t d = (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) + (e.blue - b) * (e.blue - b);
+    if (d < least) least = d, best = i;
+  }
+  return uint8_t(best);
+}
+
+// Colours across the cube, cell corners and edges among them, on the
+// default palette, one full of ties, and one changed while in use.
+TEST_F(Palette, NearestIsTheFirstAtTheLeastDistanceEverywhere) {
+  auto sweep = [](const char *what) {
+    int wrong = 0;
+    for (int r = 0; r < 256; r += 5)
+      for (int g = 1; g < 256; g += 7)
+        for (int b = 3; b < 256; b += 6)
+          if (palette_nearest(uint8_t(r), uint8_t(g), uint8_t(b)) != nearest_by_scan(r, g, b)) wrong++;
+    for (int v : {0, 7, 8, 127, 128, 247, 248, 255})
+      for (int w : {0, 8, 255})
+        if (palette_nearest(uint8_t(v), uint8_t(w), uint8_t(v)) != nearest_by_scan(v, w, v)) wrong++;
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  sweep("default");
+  for (int i = 20; i < 240; i++) set_palette_index(i, (i % 4) * 0x404040);
+  sweep("ties");
+  for (int i = 0; i < 256; i++) set_palette_index(i, int32_t(uint32_t(i) * 2654435761u >> 8));
+  sweep("scattered");
 }
 
 TEST_F(Palette, SetIndexChangesEntryAndRepaints) {

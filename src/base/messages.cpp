@@ -69,6 +69,7 @@ std::string msg(int number, ...) {
 }
 
 const char *diagnostic_file;
+void (*diagnostic_sink)(const char *file, int line, bool error, const char *text);
 
 void diagnostic(const char *file, int line, bool error, const char *text) {
   const char *prefix = error ? "Error: " : "Warning: ";
@@ -79,6 +80,7 @@ void diagnostic(const char *file, int line, bool error, const char *text) {
   for (char &c : t)
     if (c == '\n') c = ' ';
   if (!file || !*file) file = diagnostic_file;
+  if (diagnostic_sink) return diagnostic_sink(file, line, error, t.c_str());
   std::string where = line > 0 ? format("%s:%d", file, line) : std::string(file);
   std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), error ? "error" : "warning", t.c_str());
   std::fflush(stderr);

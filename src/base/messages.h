@@ -31,6 +31,10 @@ extern const char *diagnostic_file;
 // One diagnostic in that form; line 0 is none, a NULL or empty file is
 // diagnostic_file.
 void diagnostic(const char *file, int line, bool error, const char *text);
+// When set, diagnostic() hands each one (its text on one line, without the
+// prefix) to this routine instead of writing it: the language server
+// collects them.
+extern void (*diagnostic_sink)(const char *file, int line, bool error, const char *text);
 
 void report(int level, const char *text);
 void report(int level, const std::string &text);

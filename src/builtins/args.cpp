@@ -145,14 +145,14 @@ void store_arg_int(expr_item *item, int32_t value) {
   vinst *v;
   void *slot = store_slot(item, F_INT_VAR, &v);
   if (slot) *static_cast<int32_t *>(slot) = value;
-  if (v) mark_dependents(v);
+  if (v) mark_element(v, slot);
 }
 
 void store_arg_float(expr_item *item, double value) {
   vinst *v;
   void *slot = store_slot(item, F_FLOAT_VAR, &v);
   if (slot) *static_cast<double *>(slot) = value;
-  if (v) mark_dependents(v);
+  if (v) mark_element(v, slot);
 }
 
 void store_arg_text(expr_item *item, char *text) {
@@ -164,10 +164,11 @@ void store_arg_text(expr_item *item, char *text) {
     *t = text;
   } else {
     std::free(text);
+    slot = nullptr;   // nothing stored: as a failed addressing
   }
   if (v) {
     v->text_room = 0;
-    mark_dependents(v);
+    mark_element(v, slot);
   }
 }
 

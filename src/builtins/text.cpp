@@ -74,18 +74,36 @@ int32_t bi_strcmp(expr_item *a) { return compare(a, false, false); }
 int32_t bi_stricmp(expr_item *a) { return compare(a, false, true); }
 int32_t bi_strncmp(expr_item *a) { return compare(a, true, false); }
 
+// The length of an argument's text: a text variable keeps it beside its
+// text from the first time it is asked (or strcat grew it) until the next
+// store, so reading a long text character by character costs no strlen each.
+static size_t length_of(expr_item *it, const char *t) {
+  if (!t) return 0;
+  if (it->expr->flag != F_TEXT_VAR) return std::strlen(t);
+  vinst *v = static_cast<vinst *>(it->expr->left.p);
+  if (!v->text_room) {
+    size_t n = std::strlen(t);
+    if (n >= UINT32_MAX) return n;
+    v->text_len = static_cast<uint32_t>(n);
+    v->text_room = static_cast<uint32_t>(n + 1);   // the block holds at least the text
+  }
+  return v->text_len;
+}
+
 int32_t bi_strlen(expr_item *a) {
-  text_arg ta(a, in_place(a));
-  size_t n = ta.t ? std::strlen(ta.t) : 0;
+  bool here = in_place(a);
+  text_arg ta(a, here);
+  size_t n = here ? length_of(a, ta.t) : ta.t ? std::strlen(ta.t) : 0;
   return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 int32_t bi_strgetchar(expr_item *a) {
   int32_t pos = int_of(second(a));
-  text_arg ta(a, in_place(a));
+  bool here = in_place(a);
+  text_arg ta(a, here);
   const char *t = ta.t;
   int32_t c = -1;
-  if (t && pos >= 0 && static_cast<size_t>(pos) < std::strlen(t))
+  if (t && pos >= 0 && static_cast<size_t>(pos) < (here ? length_of(a, t) : std::strlen(t)))
     c = static_cast<signed char>(t[pos]);
   return c;
 }

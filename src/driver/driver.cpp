@@ -56,6 +56,7 @@ void sim_dispose() {
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
+  render_index_free(s);
   free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);

@@ -281,6 +281,12 @@ static inline void note_change(vinst *v) {
   if (v->dependents) mark_dependents(v);
 }
 
+// After a store into the element at `slot` (NULL: the addressing failed).
+static inline void note_element(op *t, void *slot) {
+  vinst *v = static_cast<vinst *>(ref_of(t)->target);
+  if (v->dependents) mark_element(v, slot);
+}
+
 static vinst *target_var(op *t) {
   return t->flag >= F_INT_ARRAY ? static_cast<vinst *>(ref_of(t)->target) : var_of(t);
 }
@@ -291,9 +297,14 @@ int32_t l_ass(op *o, int32_t v, int32_t) {
     report(MSG_ERROR, format("Error line %d: Illegal lvalue in l_ass", int(o->line)));
     return v;
   }
-  if (t->flag == F_INT_VAR) var_of(t)->value.i = v;
-  else if (void *e = element(t)) *static_cast<int32_t *>(e) = v;
-  note_change(target_var(t));
+  if (t->flag == F_INT_VAR) {
+    var_of(t)->value.i = v;
+    note_change(var_of(t));
+  } else {
+    void *e = element(t);
+    if (e) *static_cast<int32_t *>(e) = v;
+    note_element(t, e);
+  }
   return v;
 }
 
@@ -303,9 +314,14 @@ double r_ass(op *o, double v, double) {
     report(MSG_ERROR, "Error: Illegal lvalue in r_ass");
     return v;
   }
-  if (t->flag == F_FLOAT_VAR) var_of(t)->value.f = v;
-  else if (void *e = element(t)) *static_cast<double *>(e) = v;
-  note_change(target_var(t));
+  if (t->flag == F_FLOAT_VAR) {
+    var_of(t)->value.f = v;
+    note_change(var_of(t));
+  } else {
+    void *e = element(t);
+    if (e) *static_cast<double *>(e) = v;
+    note_element(t, e);
+  }
   return v;
 }
 
@@ -328,7 +344,8 @@ static char *text_store(op *o, char *text, bool want_copy) {
   }
   vinst *v = target_var(t);
   v->text_room = 0;
-  note_change(v);
+  if (t->flag == F_TEXT_VAR) note_change(v);
+  else note_element(t, slot);
   return copy;
 }
 
@@ -347,6 +364,7 @@ int32_t op_inc_i(op *o, int32_t l, int32_t) {
   }
   int32_t *slot = t->flag == F_INT_VAR ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
   if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
-  note_change(target_var(t));
+  if (t->flag == F_INT_VAR) note_change(var_of(t));
+  else note_element(t, slot);
   return int32_t(uint32_t(l) + 1u);
 }

@@ -366,7 +366,7 @@ void sim_run(sim_instance *s) {
   stack_floor = uintptr_t(stack_base) > limit ? stack_base - limit : nullptr;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
   s->start_time = int32_t(host_tick() / 10);
-  fdecl *main_fn = find_function(s->functions, "main");
+  fdecl *main_fn = find_function(s, "main");
   if (main_fn) {
     call_function(main_fn, nullptr);
     if (main_fn->rettype == VT_TEXT) std::free(main_fn->retval.t);

@@ -159,6 +159,17 @@ template <class L, class F> double unary_f(op *o) {
   return v;
 }
 
+// Stores into an array element (`slot` NULL: the addressing failed).
+[[gnu::noinline]] int32_t changed_elem_i(vinst *a, const void *slot, int32_t v) {
+  mark_element(a, slot);
+  return v;
+}
+
+[[gnu::noinline]] double changed_elem_f(vinst *a, const void *slot, double v) {
+  mark_element(a, slot);
+  return v;
+}
+
 template <class R> int32_t set_int_var(op *o) {
   int32_t v = R::i(o->right);
   vinst *t = var_of(o->left.o);
@@ -240,18 +251,20 @@ template <class X> double float_elem(op *o) {
 template <class R, class X> int32_t set_int_elem(op *o) {
   int32_t v = R::i(o->right);
   op *t = o->left.o;
-  if (int32_t *e = slot1<int32_t, X>(t)) *e = v;
+  int32_t *e = slot1<int32_t, X>(t);
+  if (e) *e = v;
   vinst *a = array_of(t);
-  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_i(a, v);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_elem_i(a, e, v);
   return v;
 }
 
 template <class R, class X> double set_float_elem(op *o) {
   double v = R::f(o->right);
   op *t = o->left.o;
-  if (double *e = slot1<double, X>(t)) *e = v;
+  double *e = slot1<double, X>(t);
+  if (e) *e = v;
   vinst *a = array_of(t);
-  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_f(a, v);
+  if (__builtin_expect(a->dependents != nullptr, 0)) return changed_elem_f(a, e, v);
   return v;
 }
 

@@ -503,7 +503,7 @@ static inline void bind_actual(vdecl *d, vinst *v, op *a) {
   else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
   else {
     char *t = t_calc_dup(a);
-    if (t) std::free(v->value.t), v->value.t = t;
+    if (t) std::free(v->value.t), v->value.t = t, v->text_room = 0;
   }
 }
 

@@ -156,6 +156,9 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
     a->applied.layout = layout_create();
   if (!constant) *all_constant = false;
   a->watched = has_call ? 1 : 0;
+  // A call may read any element, and is evaluated at every output anyway:
+  // it is queued by every store into the arrays it reads, as it always was.
+  if (has_call) dependencies_widen(a);
   queue_append(a);
   return a;
 }
@@ -240,10 +243,12 @@ void item_create(action *a, frame *call_frame) {
 // Evaluation.
 
 static void mark_window(typwin *w, int8_t k) {
+  if (w->status == REDRAW_NONE && k != REDRAW_NONE) render_mark(current_sim, w);
   if (w->status < k) w->status = k;
 }
 
 static void mark_gobject(gobject *g, int8_t k) {
+  if (g->status == REDRAW_NONE && k != REDRAW_NONE) render_mark(current_sim, g);
   if (g->status < k) g->status = k;
 }
 
@@ -563,6 +568,7 @@ void nattr_free(nattr *a) {
 void gobject_free(gobject *g) {
   if (!g) return;
   if (g->listid == LISTID_ON && current_sim) level_remove_member(levels_of(g->window), g);
+  render_forget(current_sim, g);
   for (nattr *gobject::*m : gobject_attrs) nattr_free(g->*m);
   delete g;
 }
@@ -578,6 +584,7 @@ void inputarea_free(inputarea *ia) {
 void window_free(typwin *w) {
   if (!w) return;
   if (w->listid == LISTID_ON && current_sim) level_remove_member(&current_sim->levels, w);
+  render_forget(current_sim, w);
   drop2(w->objects, gobject_free);
   drop2(w->inputareas, inputarea_free);
   level_list_free(w->levels);

@@ -46,6 +46,20 @@ static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
   });
 }
 
+// The element that literal indexes address, or -1: indexes that vary, or
+// fail (whose report each evaluation repeats).
+static int32_t constant_element(vinst *v, expr_item *index) {
+  int n = v->decl->ndims;
+  int64_t offset = 0;
+  for (int k = 0; k < n; k++, index = index->next) {
+    if (!index || !index->expr || index->expr->flag != F_INT_LIT || !v->dimtab) return -1;
+    int32_t i = index->expr->left.i;
+    if (i < 0 || i >= v->dimtab[k]) return -1;
+    offset += int64_t(i) * v->dimtab[n + k];
+  }
+  return int32_t(offset);
+}
+
 static op *optimize_var(op *o, nattr *a) {
   op *r = i_oper(o);   // element bindings and unbound variables as at run time
   if (!r) return nullptr;
@@ -106,13 +120,13 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
                                               : static_cast<vinst *>(src->target))
                    : nullptr;
     if (!v) return i_oper(o);   // the unbound fallback
-    register_dependency(v, a);
     op *r = reshaped(o);
     r->type = DO_VINST;
     array_ref *ar = alloc_zeroed<array_ref>();
     ar->method = AM_VAR;
     ar->target = v;
     ar->indexes = optimize_items(src->indexes, a, has_call);
+    register_dependency(v, a, ar->indexes ? constant_element(v, ar->indexes) : -1);
     r->left.p = ar;
     valtype(r);
     return r;

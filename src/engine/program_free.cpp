@@ -33,6 +33,7 @@ static void aparams_free(aparam *p) {
 }
 
 void program_free(sim_instance *s) {
+  names_free(s);
   list_free(s->vars, [](vdecl *d) {
     vinst_free(d->binding);
     d->binding = nullptr;

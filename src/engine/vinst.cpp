@@ -1,6 +1,9 @@
 // Run-time variables and arrays.
 #include "engine/vinst.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -131,8 +134,34 @@ static dependency *dependency_of(nattr *a, vinst *v) {
   return nullptr;
 }
 
+// The dependents of an array by element: the entries reading any element
+// by ascending index, and those reading one as (element, index), ascending.
+struct element_watchers {
+  std::vector<uint32_t> any;
+  std::vector<std::pair<int32_t, uint32_t>> at;
+};
+
+static void by_element_drop(vinst *v) {
+  delete v->by_element;
+  v->by_element = nullptr;
+}
+
+static element_watchers *by_element_of(vinst *v) {
+  if (v->by_element) return v->by_element;
+  element_watchers *e = v->by_element = new element_watchers;
+  for (uint32_t k = 0; k < v->ndependents; k++) {
+    const watcher &w = v->dependents[k];
+    if (!w.attr) continue;
+    if (w.elem < 0) e->any.push_back(k);
+    else e->at.emplace_back(w.elem, k);
+  }
+  std::sort(e->at.begin(), e->at.end());
+  return e;
+}
+
 // The attributes that still read a variable being freed forget it.
 __attribute__((noinline)) void watchers_drop(vinst *v) {
+  by_element_drop(v);
   for (uint32_t k = 0; k < v->ndependents; k++)
     if (nattr *a = v->dependents[k].attr) {
       dependency *d = dependency_of(a, v);
@@ -144,8 +173,16 @@ __attribute__((noinline)) void watchers_drop(vinst *v) {
   v->ndependents = v->dependents_room = v->holes = v->nqueued = 0;
 }
 
-void register_dependency(vinst *v, nattr *a) {
-  if (dependency_of(a, v)) return;
+void register_dependency(vinst *v, nattr *a, int32_t elem) {
+  if (dependency_of(a, v)) {
+    int32_t &e = v->dependents[dependency_of(a, v)->watcher].elem;
+    if (e != elem && e >= 0) {
+      e = -1;
+      by_element_drop(v);
+    }
+    return;
+  }
+  by_element_drop(v);
   if (v->ndependents == v->dependents_room) {
     v->dependents_room = v->dependents_room ? 2 * v->dependents_room : 4;
     v->dependents = static_cast<watcher *>(xrealloc(v->dependents, v->dependents_room * sizeof(watcher)));
@@ -153,7 +190,7 @@ void register_dependency(vinst *v, nattr *a) {
   dependency *d = alloc_zeroed<dependency>();
   d->watcher = int32_t(v->ndependents);
   d->var = v;
-  v->dependents[v->ndependents++].attr = a;
+  v->dependents[v->ndependents++] = watcher{a, elem};
   if (a->listid == LISTID_ON) v->nqueued++;
   if (a->depends) place_prev(a->depends, d);
   else init_list(d);
@@ -167,7 +204,7 @@ static void dependents_pack(vinst *v) {
   for (uint32_t k = 0; k < v->ndependents; k++)
     if (nattr *a = v->dependents[k].attr) {
       dependency_of(a, v)->watcher = int32_t(n);
-      v->dependents[n++].attr = a;
+      v->dependents[n++] = v->dependents[k];
     }
   v->ndependents = n;
   v->holes = 0;
@@ -179,6 +216,7 @@ void watcher_remove(dependency *d) {
   nattr *&a = v->dependents[d->watcher].attr;
   if (a->listid == LISTID_ON) v->nqueued--;
   a = nullptr;
+  by_element_drop(v);
   d->var = nullptr;
   d->watcher = -1;
   if (++v->holes == v->ndependents) {
@@ -188,6 +226,14 @@ void watcher_remove(dependency *d) {
   } else if (2 * v->holes > v->ndependents) {
     dependents_pack(v);
   }
+}
+
+void dependencies_widen(nattr *a) {
+  for (dependency *d = a->depends; d; d = d->next)
+    if (d->var && d->var->dependents[d->watcher].elem >= 0) {
+      d->var->dependents[d->watcher].elem = -1;
+      by_element_drop(d->var);
+    }
 }
 
 void attr_queued(nattr *a) {
@@ -209,6 +255,7 @@ void vinst_renew_text(vinst *v) {
 void vinst_free(vinst *v) {
   if (!v) return;
   if (v->dependents) watchers_drop(v);
+  by_element_drop(v);
   uint8_t type = v->decl ? v->decl->type : 0;
   if (type == VT_TEXT) std::free(v->value.t);
   else if (type == TYPE_TEXT_ARRAY && v->value.p) {
@@ -244,19 +291,41 @@ int32_t element_offset(vinst *v, expr_item *index) {
   return int32_t(offset);
 }
 
+static void queue_attr(sim_instance *s, nattr *a) {
+  if (!s->changed_attrs) {
+    init_list(a);
+    s->changed_attrs = a;
+  } else {
+    place_next(s->changed_last, a);
+  }
+  s->changed_last = a;
+  attr_queued(a);
+}
+
 void mark_dependents(vinst *v) {
   if (v->nqueued == v->ndependents - v->holes) return;   // none, or all queued
   sim_instance *s = current_sim;
   for (uint32_t k = v->ndependents; k-- > 0;) {
     nattr *a = v->dependents[k].attr;
-    if (!a || a->listid == LISTID_ON) continue;
-    if (!s->changed_attrs) {
-      init_list(a);
-      s->changed_attrs = a;
-    } else {
-      place_next(s->changed_last, a);
-    }
-    s->changed_last = a;
-    attr_queued(a);
+    if (a && a->listid != LISTID_ON) queue_attr(s, a);
+  }
+}
+
+void mark_element(vinst *v, const void *slot) {
+  if (v->nqueued == v->ndependents - v->holes) return;
+  if (!slot || !v->value.p || !is_array_flag(v->decl->type)) return mark_dependents(v);
+  size_t size = element_size(v->decl->type);
+  int32_t at = int32_t(size_t(static_cast<const char *>(slot) - static_cast<const char *>(v->value.p)) / size);
+  element_watchers *e = by_element_of(v);
+  auto lo = std::lower_bound(e->at.begin(), e->at.end(), std::pair<int32_t, uint32_t>(at, 0));
+  auto hi = lo;
+  while (hi != e->at.end() && hi->first == at) ++hi;
+  // Newest first, as mark_dependents queues them.
+  sim_instance *s = current_sim;
+  size_t i = e->any.size();
+  while (i || hi != lo) {
+    uint32_t k = hi == lo || (i && e->any[i - 1] > (hi - 1)->second) ? e->any[--i] : (--hi)->second;
+    nattr *a = v->dependents[k].attr;
+    if (a && a->listid != LISTID_ON) queue_attr(s, a);
   }
 }

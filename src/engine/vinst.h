@@ -13,16 +13,22 @@ struct nattr;
 struct dependency;
 
 // One entry of a variable's `dependents`: an attribute that reads it, or
-// NULL where a released one was until the array is packed. The attribute
-// keeps the other half, a `dependency` holding the entry's index.
+// NULL where a released one was until the array is packed, and the one
+// element of an array it reads (by constant indexes), or -1: any of them.
+// The attribute keeps the other half, a `dependency` holding the entry's
+// index.
 struct watcher {
   nattr *attr;
+  int32_t elem;
 };
+
+struct element_watchers;
 
 struct vinst {
   vinst *prev, *next;
   uint8_t listid;
-  // A text scalar that strcat has grown: its length, and the bytes its block
+  // A text scalar whose length is known (strcat grew it, or strlen or
+  // strgetchar measured it): its length, and at least the bytes its block
   // holds (0: unknown). Every other store of the text sets room to 0.
   uint32_t text_len, text_room;
   // How many dependents are queued: a store finding all of them queued (the
@@ -36,6 +42,9 @@ struct vinst {
   // Behind the fields every run reads: the dependents' entries (holes
   // included), their room and the holes.
   uint32_t ndependents, dependents_room, holes;
+  // Arrays: the dependents by the element they read, made on the first
+  // store into an element after they changed; NULL until then.
+  element_watchers *by_element;
   POOLED(vinst)
 };
 
@@ -71,10 +80,17 @@ void index_fault(vinst *v, expr_item *index, int32_t i);   // the report of one
 
 // Queues each dependent not yet queued on changed_attrs, newest first.
 void mark_dependents(vinst *v);
+// The same after a store into the element at `slot` of array `v`: only the
+// dependents that may read that element (all of them when `slot` is NULL,
+// a store whose addressing failed).
+void mark_element(vinst *v, const void *slot);
 
 // The dependents' bookkeeping: `a` reads `v` from now on (once however often
-// registered; the `dependency` goes on a->depends), or no longer.
-void register_dependency(vinst *v, nattr *a);
+// registered; the `dependency` goes on a->depends), or no longer. `elem` is
+// the one element of an array it reads, or -1; reading two, it reads any.
+void register_dependency(vinst *v, nattr *a, int32_t elem = -1);
+// `a` reads any element of every array it reads (an attribute with a call).
+void dependencies_widen(nattr *a);
 void watcher_remove(dependency *d);
 // `a` went on a queue, or left one: its variables' nqueued follow.
 void attr_queued(nattr *a);

@@ -34,13 +34,18 @@ static const char STOCK_FAMILY[] = "Liberation Sans";
 enum { STOCK_PIXELS = 11 };
 
 static FT_Library library;
-// A fontconfig configuration of our own, so that releasing it leaves any
-// other user of fontconfig in the process alone.
+// A reference of our own to fontconfig's current configuration: the one
+// the window's toolkit reads too, so the configuration is loaded once in a
+// process, and releasing our reference leaves any other user of it alone.
 static FcConfig *config;
 
+bool fontconfig_shared;
+
 void font_shutdown() {
-  if (config) FcConfigDestroy(config);
+  if (!config) return;
+  FcConfigDestroy(config);
   config = nullptr;
+  if (!fontconfig_shared) FcFini();
 }
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.
@@ -74,7 +79,8 @@ static const char *stand_in(const char *family, int pitch) {
 static bool find_file(const char *family, bool bold, bool italic, int pitch, char **file,
                       int *index) {
   if (!config) {
-    config = FcInitLoadConfigAndFonts();
+    if (!FcInit()) return false;
+    config = FcConfigReference(nullptr);
     if (!config) return false;
     std::atexit(font_shutdown);
   }

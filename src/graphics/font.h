@@ -21,9 +21,12 @@ font_face *font_from_name(const char *name);
 font_face *font_device_default();
 font_face *font_variable();
 void font_release(font_face *f);    // stock faces stay
-// Releases fontconfig's configuration at the end of the process (faces
-// already made stay usable).
+// Releases our hold on fontconfig's configuration at the end of the
+// process (faces already made stay usable), and fontconfig itself unless a
+// toolkit shares it.
 void font_shutdown();
+// Set by a host whose toolkit uses fontconfig too: fontconfig is left to it.
+extern bool fontconfig_shared;
 
 bool font_is_stock(const font_face *f);
 int font_ascent(const font_face *f);

@@ -27,6 +27,10 @@ bool png_write(const char *path, const pixmap *p) {
     png_init_io(png, f);
     png_set_IHDR(png, info, uint32_t(p->width), uint32_t(p->height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Frames are written as fast as zlib can: the quickest level, and one
+    // filter instead of trying all five on every row.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (int y = 0; y < p->height; y++) {
       const uint8_t *s = pixmap_row(p, y);

@@ -39,7 +39,13 @@ level_node *level_find_or_add(level_node **list, int32_t v) {
   return r;
 }
 
-template <class T> static void add_member(T **head, T *item) {
+// Members after the first stand newest first, so the order of a node is its
+// first member, then the others by falling `level_seq`.
+static uint64_t joined;
+
+template <class T> static void add_member(level_node *node, T **head, T *item) {
+  item->node = node;
+  item->level_seq = ++joined;
   if (!*head) {
     init_list(item);
     *head = item;
@@ -48,9 +54,9 @@ template <class T> static void add_member(T **head, T *item) {
   }
 }
 
-void level_add(level_node *node, typwin *w) { add_member(&node->windows, w); }
-void level_add(level_node *node, gobject *g) { add_member(&node->gobjects, g); }
-void level_add(level_node *node, inputarea *ia) { add_member(&node->inputareas, ia); }
+void level_add(level_node *node, typwin *w) { add_member(node, &node->windows, w); }
+void level_add(level_node *node, gobject *g) { add_member(node, &node->gobjects, g); }
+void level_add(level_node *node, inputarea *ia) { add_member(node, &node->inputareas, ia); }
 
 static bool removable(const level_node *n) {
   return n->level != 0 && !n->owns_mask && !n->windows && !n->gobjects && !n->inputareas;
@@ -58,22 +64,15 @@ static bool removable(const level_node *n) {
 
 template <class T>
 static void remove_member(level_node **list, T *item, T *level_node::*members) {
-  for (level_node *n = *list; n; n = n->next) {
-    bool found = false;
-    for (T *m = n->*members; m; m = m->next)
-      if (m == item) {
-        found = true;
-        break;
-      }
-    if (!found) continue;
-    if (n->*members == item) n->*members = item->next;
-    remove_at(item);
-    if (removable(n)) {
-      if (*list == n) *list = n->next;
-      remove_at(n);
-      delete n;
-    }
-    return;
+  level_node *n = item->node;
+  if (!n || item->listid != LISTID_ON) return;
+  item->node = nullptr;
+  if (n->*members == item) n->*members = item->next;
+  remove_at(item);
+  if (removable(n)) {
+    if (*list == n) *list = n->next;
+    remove_at(n);
+    delete n;
   }
 }
 

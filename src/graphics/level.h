@@ -39,7 +39,7 @@ void level_add(level_node *node, typwin *w);
 void level_add(level_node *node, gobject *g);
 void level_add(level_node *node, inputarea *ia);
 
-// Unlinks the item from the node that lists it, then frees that node when it
+// Unlinks the item from the node that lists it (the one it was added to), then frees that node when it
 // has become removable (level not 0, no own mask, no members).
 void level_remove_member(level_node **list, typwin *w);
 void level_remove_member(level_node **list, gobject *g);

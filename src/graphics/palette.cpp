@@ -1,6 +1,8 @@
 #include "graphics/palette.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/host.h"
@@ -18,14 +20,31 @@ static const uint8_t static_colours[20][3] = {
     {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
     {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
-// A direct-mapped memo of searches, valid for one palette generation: the
-// search runs for every drawn object and every colour of a picture.
-struct memo_slot {
-  uint32_t key;   // 0x01RRGGBB when filled
-  uint32_t generation;
-  uint8_t index;
+// The nearest entry is looked for among a few candidates: the colour cube
+// is cut into cells of 8 x 8 x 8, and each cell keeps, for one palette
+// generation, the entries that can be nearest to some colour in it (made on
+// its first use). A draw then costs a handful of distances whatever the
+// number of colours a program uses.
+enum { CELL_BITS = 3, SIDE = 256 >> CELL_BITS };
+struct cell {
+  uint32_t epoch;        // made in this epoch of the candidates (0: never)
+  uint16_t first, count; // in candidates
 };
-static memo_slot memo[4096];
+static cell cells[SIDE * SIDE * SIDE];
+static std::vector<uint8_t> candidates;
+// The candidates are dropped, and every cell with them, when the palette
+// changes or they fill their room.
+static uint32_t epoch, epoch_generation;
+
+static void candidates_fresh() {
+  if (epoch && epoch_generation == palette_generation && candidates.size() <= 65535 - 256) return;
+  candidates.clear();
+  if (++epoch == 0) {
+    for (cell &c : cells) c.epoch = 0;
+    epoch = 1;
+  }
+  epoch_generation = palette_generation;
+}
 
 static void set_entry(int i, uint8_t r, uint8_t g, uint8_t b) {
   palette_entry &e = logical_palette.entries[i];
@@ -61,32 +80,54 @@ void palette_init() {
   palette_build();
 }
 
-// Distances and their minimum first (loops the compiler vectorises), then
-// the first index that has it.
-static uint8_t search(int r, int g, int b) {
-  int32_t d[256];
+// Squared distances from a channel value to the nearest and farthest
+// points of [lo, hi].
+static int near_sq(int v, int lo, int hi) {
+  int d = v < lo ? lo - v : v > hi ? v - hi : 0;
+  return d * d;
+}
+static int far_sq(int v, int lo, int hi) {
+  int d = v - lo > hi - v ? v - lo : hi - v;
+  return d * d;
+}
+
+// Every entry whose nearest point of the cell is no farther than the
+// farthest point of the cell is from the entry best at that, in index order:
+// whatever colour of the cell is asked, its nearest entries (ties included)
+// are among them.
+static void cell_make(cell &c, int r0, int g0, int b0) {
+  int r1 = r0 + (1 << CELL_BITS) - 1, g1 = g0 + (1 << CELL_BITS) - 1, b1 = b0 + (1 << CELL_BITS) - 1;
+  int32_t nearest[256], bound = INT32_MAX;
   for (int i = 0; i < 256; i++) {
     const palette_entry &e = logical_palette.entries[i];
-    int32_t dr = e.red - r, dg = e.green - g, db = e.blue - b;
-    d[i] = dr * dr + dg * dg + db * db;
+    nearest[i] = near_sq(e.red, r0, r1) + near_sq(e.green, g0, g1) + near_sq(e.blue, b0, b1);
+    int32_t farthest = far_sq(e.red, r0, r1) + far_sq(e.green, g0, g1) + far_sq(e.blue, b0, b1);
+    if (farthest < bound) bound = farthest;
   }
-  int32_t least = d[0];
-  for (int i = 1; i < 256; i++) least = d[i] < least ? d[i] : least;
-  int i = 0;
-  while (d[i] != least) i++;
-  return uint8_t(i);
+  c.first = uint16_t(candidates.size());
+  for (int i = 0; i < 256; i++)
+    if (nearest[i] <= bound) candidates.push_back(uint8_t(i));
+  c.count = uint16_t(candidates.size() - c.first);
+  c.epoch = epoch;
 }
 
 uint8_t palette_nearest(uint8_t red, uint8_t green, uint8_t blue) {
   if (logical_palette.version == 0) palette_build();
-  uint32_t key = 0x01000000u | (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
-  uint32_t h = (key * 2654435761u) >> 20;
-  memo_slot &m = memo[h & 4095];
-  if (m.key == key && m.generation == palette_generation) return m.index;
-  m.key = key;
-  m.generation = palette_generation;
-  m.index = search(red, green, blue);
-  return m.index;
+  cell &c = cells[((red >> CELL_BITS) * SIDE + (green >> CELL_BITS)) * SIDE + (blue >> CELL_BITS)];
+  candidates_fresh();
+  if (c.epoch != epoch)
+    cell_make(c, red & ~((1 << CELL_BITS) - 1), green & ~((1 << CELL_BITS) - 1),
+              blue & ~((1 << CELL_BITS) - 1));
+  const uint8_t *k = candidates.data() + c.first;
+  int best = k[0];
+  int32_t least = INT32_MAX;
+  for (int j = 0; j < c.count; j++) {
+    const palette_entry &e = logical_palette.entries[k[j]];
+    int32_t dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+    int32_t d = dr * dr + dg * dg + db * db;
+    if (d < least) least = d, best = k[j];
+  }
+  return uint8_t(best);
 }
 
 uint8_t palette_nearest_colorref(uint32_t colour) {

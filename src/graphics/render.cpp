@@ -96,6 +96,102 @@ void damage_free() {
   old_areas = new_areas = nullptr;
 }
 
+// The damage of one cycle filed by square cells of the buffer, so that an
+// unchanged item meets only the entries near it instead of every entry.
+// Entries are numbered in the order the second pass visits them: the old
+// areas from the most negative index, then the new areas from 0.
+
+struct damage_grid {
+  box64 B;
+  int64_t side;
+  int64_t cols, rows;
+  size_t nold;
+  std::vector<uint32_t> start;   // cols * rows + 1 offsets into ids
+  std::vector<uint32_t> ids;     // entry numbers, cell by cell, ascending
+  std::vector<uint32_t> seen;    // by entry: the query that met it last
+  uint32_t query;
+};
+
+static damage_grid grid;
+static bool grid_due;   // the cycle's damage is not filed yet
+
+static const box64 &entry_at(size_t id) {
+  return id < grid.nold ? (*old_areas)[grid.nold - 1 - id] : (*new_areas)[id - grid.nold];
+}
+
+// The cells an area covers inside the buffer; false when it covers none.
+static bool cells_of(box64 a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
+  box64 c = meet(a, grid.B);
+  if (c.w <= 0 || c.h <= 0) return false;
+  *x0 = c.x / grid.side, *y0 = c.y / grid.side;
+  *x1 = (c.x + c.w - 1) / grid.side, *y1 = (c.y + c.h - 1) / grid.side;
+  return true;
+}
+
+static void grid_build(box64 B) {
+  grid.B = B;
+  grid.nold = old_areas->size();
+  size_t n = grid.nold + new_areas->size();
+  // About one cell per entry; coarser while big entries would file
+  // themselves into many more cells than there are entries.
+  int64_t side = 8;
+  while (side * side * int64_t(std::max<size_t>(n, 1)) < B.w * B.h) side *= 2;
+  for (;;) {
+    grid.side = side;
+    grid.cols = (B.w + side - 1) / side, grid.rows = (B.h + side - 1) / side;
+    int64_t filed = 0, x0, y0, x1, y1;
+    for (size_t id = 0; id < n; id++)
+      if (cells_of(entry_at(id), &x0, &y0, &x1, &y1)) filed += (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (filed <= 4 * int64_t(n) + grid.cols * grid.rows || (grid.cols <= 1 && grid.rows <= 1)) break;
+    side *= 2;
+  }
+  size_t cells = size_t(grid.cols * grid.rows);
+  grid.start.assign(cells + 1, 0);
+  int64_t x0, y0, x1, y1;
+  for (size_t id = 0; id < n; id++)
+    if (cells_of(entry_at(id), &x0, &y0, &x1, &y1))
+      for (int64_t y = y0; y <= y1; y++)
+        for (int64_t x = x0; x <= x1; x++) grid.start[size_t(y * grid.cols + x) + 1]++;
+  for (size_t c = 0; c < cells; c++) grid.start[c + 1] += grid.start[c];
+  grid.ids.resize(grid.start[cells]);
+  std::vector<uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
+  for (size_t id = 0; id < n; id++)
+    if (cells_of(entry_at(id), &x0, &y0, &x1, &y1))
+      for (int64_t y = y0; y <= y1; y++)
+        for (int64_t x = x0; x <= x1; x++) grid.ids[fill[size_t(y * grid.cols + x)]++] = uint32_t(id);
+  grid.seen.assign(n, 0);
+  grid.query = 0;
+}
+
+// The entries an unchanged item of extent e redraws, in visiting order:
+// every old area and the new areas up to index k that it meets inside the
+// buffer.
+static void grid_meets(box64 e, int64_t k, std::vector<uint32_t> *out) {
+  out->clear();
+  if (grid_due) {   // filed for the first unchanged item that asks
+    grid_build(grid.B);
+    grid_due = false;
+  }
+  int64_t x0, y0, x1, y1;
+  if (!cells_of(e, &x0, &y0, &x1, &y1)) return;
+  if (++grid.query == 0) {
+    std::fill(grid.seen.begin(), grid.seen.end(), 0);
+    grid.query = 1;
+  }
+  for (int64_t y = y0; y <= y1; y++)
+    for (int64_t x = x0; x <= x1; x++) {
+      size_t c = size_t(y * grid.cols + x);
+      for (uint32_t j = grid.start[c]; j < grid.start[c + 1]; j++) {
+        uint32_t id = grid.ids[j];
+        if (grid.seen[id] == grid.query) continue;
+        grid.seen[id] = grid.query;
+        if (id >= grid.nold && int64_t(id - grid.nold) > k) continue;
+        if (overlap(entry_at(id), e)) out->push_back(id);
+      }
+    }
+  std::sort(out->begin(), out->end());
+}
+
 // Presentation.
 
 void present_area(sim_instance *s, int x, int y, int w, int h) {
@@ -436,6 +532,210 @@ void static_phase(sim_instance *s) {
 
 static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
 
+// The item index of an instance: the items whose status was raised since
+// the last cycle, and every drawn item filed by the cells of the buffer its
+// extent covers, so that a cycle visits the changed items and the unchanged
+// ones near the damage, never the whole picture. Entries name items through
+// slots: a changed entry holds the slot's generation, which a free moves on;
+// a cell entry holds its filing stamp, which every new filing moves on, so
+// stale entries are passed over and dropped.
+
+enum { CELL = 16 };
+
+struct item_ref {
+  uint32_t slot, stamp;   // generation (changed list) or filing stamp (cells)
+};
+
+struct item_slot {
+  void *item;         // typwin or gobject, none when free
+  uint8_t window;
+  uint32_t gen, stamp;
+  uint32_t seen;      // the cycle that met it last
+  int64_t x0, y0, x1, y1;   // the cells it is filed in; x0 > x1 for none
+};
+
+struct render_index {
+  std::vector<item_slot> slots;   // slot 0 unused
+  std::vector<uint32_t> free_slots;
+  std::vector<item_ref> changed;
+  int64_t width, height, cols, rows;
+  std::vector<std::vector<item_ref>> cells;
+  std::vector<uint32_t> live;     // by cell: the refs still valid
+  std::vector<uint32_t> cell_seen; // by cell: the cycle that read it last
+  uint32_t cycle;
+};
+
+static render_index *index_of(sim_instance *s) {
+  if (!s->render) {
+    s->render = new render_index{};
+    s->render->slots.resize(1);
+  }
+  return s->render;
+}
+
+template <class T> static uint32_t slot_of(render_index *x, T *item) {
+  if (item->render_slot) return item->render_slot;
+  uint32_t id;
+  if (!x->free_slots.empty()) {
+    id = x->free_slots.back();
+    x->free_slots.pop_back();
+  } else {
+    id = uint32_t(x->slots.size());
+    x->slots.push_back(item_slot{});
+  }
+  item_slot &sl = x->slots[id];
+  sl.item = item;
+  sl.window = std::is_same_v<T, typwin>;
+  sl.x0 = 0, sl.x1 = -1;
+  item->render_slot = id;
+  return id;
+}
+
+static bool valid(const render_index *x, item_ref r) {
+  const item_slot &sl = x->slots[r.slot];
+  return sl.item && sl.stamp == r.stamp;
+}
+
+static bool alive(const render_index *x, item_ref r) {
+  const item_slot &sl = x->slots[r.slot];
+  return sl.item && sl.gen == r.stamp;
+}
+
+static void unfile(render_index *x, item_slot &sl) {
+  for (int64_t y = sl.y0; sl.x0 <= sl.x1 && y <= sl.y1; y++)
+    for (int64_t c = sl.x0; c <= sl.x1; c++) x->live[size_t(y * x->cols + c)]--;
+  sl.x0 = 0, sl.x1 = -1;
+  sl.stamp++;
+}
+
+// Files the item of slot `id` by the cells its extent e covers.
+static void file(render_index *x, uint32_t id, box64 e) {
+  item_slot &sl = x->slots[id];
+  box64 c = meet(e, box64{0, 0, x->width, x->height});
+  int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  if (c.w > 0 && c.h > 0) {
+    x0 = c.x / CELL, y0 = c.y / CELL;
+    x1 = (c.x + c.w - 1) / CELL, y1 = (c.y + c.h - 1) / CELL;
+  }
+  if (x0 == sl.x0 && x1 == sl.x1 && y0 == sl.y0 && y1 == sl.y1) return;
+  unfile(x, sl);
+  sl.x0 = x0, sl.x1 = x1, sl.y0 = y0, sl.y1 = y1;
+  for (int64_t y = y0; y <= y1; y++)
+    for (int64_t cx = x0; cx <= x1; cx++) {
+      size_t k = size_t(y * x->cols + cx);
+      std::vector<item_ref> &cell = x->cells[k];
+      if (cell.size() > 2 * size_t(x->live[k]) + 8)
+        cell.erase(std::remove_if(cell.begin(), cell.end(),
+                                  [&](item_ref r) { return !valid(x, r); }),
+                   cell.end());
+      cell.push_back(item_ref{id, sl.stamp});
+      x->live[k]++;
+    }
+}
+
+template <class T> static void file_item(render_index *x, T *item) {
+  file(x, slot_of(x, item), normal(item->extent));
+}
+
+// The cells at the buffer's size, every drawn item filed again.
+static void index_fit(sim_instance *s, render_index *x, box64 B) {
+  if (x->width == B.w && x->height == B.h && !x->cells.empty()) return;
+  x->width = B.w, x->height = B.h;
+  x->cols = (B.w + CELL - 1) / CELL, x->rows = (B.h + CELL - 1) / CELL;
+  x->cells.assign(size_t(x->cols * x->rows), {});
+  x->live.assign(x->cells.size(), 0);
+  x->cell_seen.assign(x->cells.size(), 0);
+  for (item_slot &sl : x->slots) {
+    sl.x0 = 0, sl.x1 = -1;
+    sl.stamp++;
+  }
+  for (level_node *n = s->levels; n; n = n->next) {
+    for (typwin *w = n->windows; w; w = w->next)
+      if (!w->is_static && w->render_slot) file_item(x, w);
+    for (gobject *o = n->gobjects; o; o = o->next)
+      if (!o->is_static && o->render_slot) file_item(x, o);
+  }
+}
+
+template <class T> static void forget(sim_instance *s, T *item) {
+  if (!item->render_slot || !s || !s->render) return;
+  render_index *x = s->render;
+  item_slot &sl = x->slots[item->render_slot];
+  unfile(x, sl);
+  sl.gen++;
+  sl.item = nullptr;
+  x->free_slots.push_back(item->render_slot);
+  item->render_slot = 0;
+}
+
+void render_forget(sim_instance *s, typwin *w) { forget(s, w); }
+void render_forget(sim_instance *s, gobject *o) { forget(s, o); }
+
+template <class T> static void mark(sim_instance *s, T *item) {
+  if (!s || item->is_static) return;
+  render_index *x = index_of(s);
+  uint32_t id = slot_of(x, item);
+  x->changed.push_back(item_ref{id, x->slots[id].gen});
+}
+
+void render_mark(sim_instance *s, typwin *w) { mark(s, w); }
+void render_mark(sim_instance *s, gobject *o) { mark(s, o); }
+
+void render_index_free(sim_instance *s) {
+  delete s->render;
+  s->render = nullptr;
+}
+
+// The place of an item in the cycle's order: lowest level first, a node's
+// windows before its objects, a node's first member, then the others newest
+// first.
+struct place {
+  int32_t level;
+  uint8_t object, later;
+  uint64_t age;
+  bool operator<(const place &o) const {
+    if (level != o.level) return level < o.level;
+    if (object != o.object) return object < o.object;
+    if (later != o.later) return later < o.later;
+    return age < o.age;
+  }
+};
+
+static place place_of(const item_slot &sl) {
+  if (sl.window) {
+    const typwin *w = static_cast<const typwin *>(sl.item);
+    const level_node *n = w->node;
+    return {n->level, 0, uint8_t(n->windows != w), ~w->level_seq};
+  }
+  const gobject *o = static_cast<const gobject *>(sl.item);
+  const level_node *n = o->level->applied.level;
+  return {n->level, 1, uint8_t(n->gobjects != o), ~o->level_seq};
+}
+
+// Refs in the cycle's order, their places computed once.
+static void sort_by_place(render_index *x, std::vector<item_ref> *refs) {
+  static std::vector<std::pair<place, item_ref>> keyed;
+  keyed.clear();
+  for (item_ref r : *refs) keyed.emplace_back(place_of(x->slots[r.slot]), r);
+  std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); i++) (*refs)[i] = keyed[i].second;
+}
+
+// Whether a slot's item is in the cycle: drawn (not static) and on a level.
+static bool in_cycle(const item_slot &sl) {
+  if (sl.window) {
+    const typwin *w = static_cast<const typwin *>(sl.item);
+    return !w->is_static && w->listid == LISTID_ON && w->node;
+  }
+  const gobject *o = static_cast<const gobject *>(sl.item);
+  return !o->is_static && o->listid == LISTID_ON && o->node;
+}
+
+static int status_of(const item_slot &sl) {
+  return sl.window ? static_cast<const typwin *>(sl.item)->status
+                   : static_cast<const gobject *>(sl.item)->status;
+}
+
 // First pass over one item: its old and new areas become damage.
 template <class T>
 static void first_pass(T *item, box64 B, box64 *dirty) {
@@ -477,44 +777,114 @@ static void first_pass(T *item, box64 B, box64 *dirty) {
   }
 }
 
+// The changed items of this cycle in their order; the ones not yet in the
+// cycle (off every level) wait for a later one.
+static void changed_items(render_index *x, std::vector<item_ref> *out) {
+  out->clear();
+  size_t kept = 0;
+  for (item_ref r : x->changed) {
+    if (!alive(x, r)) continue;
+    item_slot &sl = x->slots[r.slot];
+    if (status_of(sl) == REDRAW_NONE) continue;
+    if (!in_cycle(sl)) {
+      x->changed[kept++] = r;
+      continue;
+    }
+    if (sl.seen == x->cycle) continue;
+    sl.seen = x->cycle;
+    out->push_back(r);
+  }
+  x->changed.resize(kept);
+}
+
+// The unchanged items filed in the cells some damage covers, in their
+// order; each cell is read once however many entries cover it.
+static void damaged_items(render_index *x, std::vector<item_ref> *out) {
+  out->clear();
+  size_t n = old_areas->size() + new_areas->size();
+  for (size_t id = 0; id < n; id++) {
+    box64 c = meet(entry_at(id), box64{0, 0, x->width, x->height});
+    if (c.w <= 0 || c.h <= 0) continue;
+    for (int64_t y = c.y / CELL; y <= (c.y + c.h - 1) / CELL; y++)
+      for (int64_t cx = c.x / CELL; cx <= (c.x + c.w - 1) / CELL; cx++) {
+        size_t k = size_t(y * x->cols + cx);
+        if (x->cell_seen[k] == x->cycle) continue;
+        x->cell_seen[k] = x->cycle;
+        for (item_ref r : x->cells[k]) {
+          if (!valid(x, r)) continue;
+          item_slot &sl = x->slots[r.slot];
+          if (sl.seen == x->cycle) continue;
+          sl.seen = x->cycle;
+          if (status_of(sl) == REDRAW_NONE && in_cycle(sl)) out->push_back(r);
+        }
+      }
+  }
+  sort_by_place(x, out);
+}
+
 void render_cycle(sim_instance *s) {
   damage_make();
   old_areas->clear();
   new_areas->clear();
   box64 dirty{0, 0, 0, 0};
   box64 B = whole(s->draw_buf);
-  bool changed = false;
+  render_index *x = index_of(s);
+  index_fit(s, x, B);
+  if (++x->cycle == 0) {
+    for (item_slot &sl : x->slots) sl.seen = 0;
+    std::fill(x->cell_seen.begin(), x->cell_seen.end(), 0);
+    x->cycle = 1;
+  }
+  static std::vector<item_ref> changed, unchanged;
+  changed_items(x, &changed);
+  // With every item unchanged there is no damage to repair or show.
+  if (changed.empty()) return;
+  // When a good part of the picture changed, walking the levels finds the
+  // items in order for less than sorting them.
+  bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
   // First pass: damage in level order; the old areas are restored at once.
   auto damage = [&](auto *item) {
-    if (item->is_static || item->status == REDRAW_NONE) return;
     size_t before = old_areas->size();
-    changed = true;
     first_pass(item, B, &dirty);
     if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+    file_item(x, item);
   };
-  for (level_node *n = s->levels; n; n = n->next) {
-    for (typwin *w = n->windows; w; w = w->next) damage(w);
-    for (gobject *o = n->gobjects; o; o = o->next) damage(o);
+  auto each_item = [&](auto visit) {
+    for (level_node *n = s->levels; n; n = n->next) {
+      for (typwin *w = n->windows; w; w = w->next)
+        if (!w->is_static) visit(w);
+      for (gobject *o = n->gobjects; o; o = o->next)
+        if (!o->is_static) visit(o);
+    }
+  };
+  if (walk) {
+    each_item([&](auto *item) {
+      if (item->status != REDRAW_NONE) damage(item);
+    });
+  } else {
+    sort_by_place(x, &changed);
+    for (item_ref r : changed) {
+      item_slot &sl = x->slots[r.slot];
+      if (sl.window) damage(static_cast<typwin *>(sl.item));
+      else damage(static_cast<gobject *>(sl.item));
+    }
   }
-  // With every item unchanged there is no damage to repair or show.
-  if (!changed) return;
+  grid.B = B;
+  grid.nold = old_areas->size();
+  grid_due = true;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
+  static std::vector<uint32_t> meets;
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
     if (st == REDRAW_NONE) {
       box64 e = normal(item->extent);
-      for (size_t i = old_areas->size(); i-- > 0;)
-        if (overlap((*old_areas)[i], e)) {
-          extent_rect r = to_rect(meet(meet((*old_areas)[i], e), B));
-          draw(&r);
-        }
-      for (int64_t i = 0; i < int64_t(new_areas->size()) && i <= k; i++)
-        if (overlap((*new_areas)[size_t(i)], e)) {
-          extent_rect r = to_rect(meet(meet((*new_areas)[size_t(i)], e), B));
-          draw(&r);
-        }
+      grid_meets(e, k, &meets);
+      for (uint32_t id : meets) {
+        extent_rect r = to_rect(meet(meet(entry_at(id), e), B));
+        draw(&r);
+      }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k++;
       box64 e = normal(item->extent);
@@ -527,11 +897,28 @@ void render_cycle(sim_instance *s) {
     }
     item->status = REDRAW_NONE;
   };
-  for (level_node *n = s->levels; n; n = n->next) {
-    for (typwin *w = n->windows; w; w = w->next)
-      if (!w->is_static) redraw(w, [&](extent_rect *r) { draw_window(s, w, nullptr, r); });
-    for (gobject *o = n->gobjects; o; o = o->next)
-      if (!o->is_static) redraw(o, [&](extent_rect *r) { draw_object(s, o, nullptr, r, 0, 0); });
+  auto visit_item = [&](auto *item) {
+    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
+      redraw(item, [&](extent_rect *rr) { draw_window(s, item, nullptr, rr); });
+    else
+      redraw(item, [&](extent_rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
+  };
+  auto visit = [&](item_ref r) {
+    item_slot &sl = x->slots[r.slot];
+    if (sl.window) visit_item(static_cast<typwin *>(sl.item));
+    else visit_item(static_cast<gobject *>(sl.item));
+  };
+  if (walk) {
+    each_item(visit_item);
+  } else {
+    damaged_items(x, &unchanged);
+    size_t i = 0, j = 0;
+    while (i < changed.size() || j < unchanged.size()) {
+      bool take_changed = j == unchanged.size() ||
+                          (i < changed.size() && place_of(x->slots[changed[i].slot]) <
+                                                     place_of(x->slots[unchanged[j].slot]));
+      visit(take_changed ? changed[i++] : unchanged[j++]);
+    }
   }
   if (dirty.w > 0 && dirty.h > 0) {
     box64 d = meet(dirty, B);
@@ -587,15 +974,13 @@ void idle_picture(pixmap *target) {
     int xy[4] = {0, 340 - 35 * k, 10 + 64 * k, 0};
     draw_lines(target, g, xy, 2);
   }
-  static const char banner[] = "Orvanta Beta 3";
-  static const char home[] = "https://orvanta.invalid/";
+  // The version of the build; no home-page line, as the player has none.
+  static const char banner[] = "Orvanta " ORVANTA_VERSION;
   int len = int(sizeof banner - 1);
   gc_set_foreground(g, rgb_to_colorref(0x0000FF));
   const int around[4][2] = {{19, 15}, {21, 15}, {20, 14}, {20, 16}};
   for (const auto &p : around) draw_text(target, g, p[0], p[1], banner, len);
   gc_set_foreground(g, rgb_to_colorref(0x000000));
   draw_text(target, g, 20, 15, banner, len);
-  gc_set_foreground(g, rgb_to_colorref(0x0000FF));
-  draw_text(target, g, 50, 300, home, int(sizeof home - 1));
   gc_free(g);
 }

@@ -45,6 +45,15 @@ void window_extent(typwin *w);
 // point (its extent is kept within reach of the buffers).
 void window_origin(const typwin *w, int32_t *x, int32_t *y);
 
+// The render cycle's index of an instance's items: an item whose status
+// rises from 0 is marked; a freed one forgotten; the index goes with the
+// instance.
+void render_mark(sim_instance *s, typwin *w);
+void render_mark(sim_instance *s, gobject *o);
+void render_forget(sim_instance *s, typwin *w);
+void render_forget(sim_instance *s, gobject *o);
+void render_index_free(sim_instance *s);
+
 // The damage array back at its first size (a new instance), and freed (exit).
 void damage_reset();
 void damage_free();

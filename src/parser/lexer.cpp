@@ -74,24 +74,50 @@ void unget(int c) {
   if (c >= 0) token.drop();
 }
 
-// The identifier table: 521 buckets of singly linked names.
+// The identifier table: chains of names in buckets hashed over every byte,
+// the buckets doubled when the names outnumber them twice, so that a lookup
+// stays short however many names a program has.
 struct ident {
   ident *link;
+  size_t hash;
   char name[1];
 };
-enum { BUCKETS = 521 };
-ident *table[BUCKETS];
+constexpr size_t BUCKETS = 521;   // the first size
+static ident **table;
+static size_t nbuckets, nnames;
+
+static size_t name_hash(const char *s, size_t n) {
+  size_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+  return h;
+}
+
+static void table_grow() {
+  size_t n = nbuckets ? 2 * nbuckets + 1 : BUCKETS;
+  ident **t = static_cast<ident **>(xmalloc(n * sizeof *t));
+  for (size_t i = 0; i < nbuckets; i++)
+    while (ident *e = table[i]) {
+      table[i] = e->link;
+      e->link = t[e->hash % n];
+      t[e->hash % n] = e;
+    }
+  std::free(table);
+  table = t;
+  nbuckets = n;
+}
 
 const char *intern(const char *s, size_t n) {
-  auto b = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])); };
-  unsigned h = n > 3 ? b(0) + 8 * b(1) + 64 * b(2) + 512 * b(n - 1) + n
-                     : b(0) + 512 * b(n - 1) + n;
-  ident **at = &table[h % BUCKETS];
+  if (nnames >= 2 * nbuckets) table_grow();
+  size_t h = name_hash(s, n);
+  ident **at = &table[h % nbuckets];
   for (; *at; at = &(*at)->link)
-    if (!std::strcmp((*at)->name, s)) return (*at)->name;
+    if ((*at)->hash == h && !std::strcmp((*at)->name, s)) return (*at)->name;
   ident *e = static_cast<ident *>(xmalloc(sizeof(ident) + n));
+  e->link = nullptr;
+  e->hash = h;
   std::memcpy(e->name, s, n + 1);
   *at = e;
+  nnames++;
   return e->name;
 }
 
@@ -394,12 +420,14 @@ void free_lex_state() {
   lex_file = nullptr;
   std::free(lex_text);
   lex_text = nullptr;
-  for (ident *&b : table)
-    while (b) {
-      ident *n = b->link;
-      std::free(b);
-      b = n;
+  for (size_t i = 0; i < nbuckets; i++)
+    while (ident *e = table[i]) {
+      table[i] = e->link;
+      std::free(e);
     }
+  std::free(table);
+  table = nullptr;
+  nbuckets = nnames = 0;
   lex_name = nullptr;
 }
 

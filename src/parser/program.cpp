@@ -147,7 +147,7 @@ static int parse_toplevel(sim_instance *sim, int tok) {
 void match_pending(sim_instance *sim, pending_ref *until) {
   pending_ref *p = sim->pending;
   for (; p != until; p = p->next) {
-    fdecl *f = find_function(sim->functions, p->name);
+    fdecl *f = find_function(sim, p->name);
     if (!f) {
       report(MSG_ERROR, msg(4132, p->name));
       return;

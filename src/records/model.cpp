@@ -1,5 +1,8 @@
 // Lookups by name and insertion into the declaration lists of a scope.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/list.h"
 #include "records/model.h"
@@ -14,9 +17,68 @@ template <class T> static T *find_in(T *list, const char *name) {
   return nullptr;
 }
 
+// The instance's names, which most lookups of a parse reach: its globals
+// (the first declared of each name wins), functions and object declarations
+// (the last declared wins). Each map follows its list as it grows: globals
+// are appended (named as they are added, or never), the others pushed in
+// front.
+struct name_index {
+  std::unordered_map<std::string_view, vdecl *> globals;
+  vdecl *globals_last;
+  std::unordered_map<std::string_view, fdecl *> functions;
+  fdecl *functions_first;
+  std::unordered_map<std::string_view, odecl *> objects;
+  odecl *objects_first;
+};
+
+static name_index *index_of(sim_instance *s) {
+  if (!s->names) s->names = new name_index{};
+  return s->names;
+}
+
+void names_free(sim_instance *s) {
+  delete s->names;
+  s->names = nullptr;
+}
+
+template <class T> static void follow_front(std::unordered_map<std::string_view, T *> &m, T **first, T *head) {
+  std::vector<T *> added;
+  for (T *r = head; r && r != *first; r = r->next) added.push_back(r);
+  for (size_t i = added.size(); i-- > 0;)
+    if (added[i]->name) m[added[i]->name] = added[i];
+  *first = head;
+}
+
+template <class T> static T *lookup(const std::unordered_map<std::string_view, T *> &m, const char *name) {
+  if (!name) return nullptr;
+  auto it = m.find(name);
+  return it == m.end() ? nullptr : it->second;
+}
+
+static vdecl *find_global(sim_instance *s, const char *name) {
+  name_index *x = index_of(s);
+  for (vdecl *v = x->globals_last ? x->globals_last->next : s->vars; v; v = v->next) {
+    if (v->name) x->globals.emplace(v->name, v);
+    x->globals_last = v;
+  }
+  return lookup(x->globals, name);
+}
+
+fdecl *find_function(sim_instance *s, const char *name) {
+  name_index *x = index_of(s);
+  follow_front(x->functions, &x->functions_first, s->functions);
+  return lookup(x->functions, name);
+}
+
+// The variables of one scope: through the index for the instance's.
+static vdecl *vars_find(scope *s, const char *name) {
+  if (s->kind == SCOPE_SIM) return find_global(reinterpret_cast<sim_instance *>(s), name);
+  return find_in(s->vars, name);
+}
+
 vdecl *find_var(scope *s, const char *name) {
   for (; s; s = s->parent)
-    if (vdecl *v = find_in(s->vars, name)) return v;
+    if (vdecl *v = vars_find(s, name)) return v;
   return nullptr;
 }
 
@@ -27,7 +89,7 @@ aparam *find_aparam(scope *s, const char *name) {
 
 bool is_var(scope *s, const char *name) {
   for (; s; s = s->parent)
-    if (find_in(s->vars, name) || find_aparam(s, name)) return true;
+    if (vars_find(s, name) || find_aparam(s, name)) return true;
   return false;
 }
 
@@ -46,12 +108,15 @@ uint8_t aparam_kind(odecl *o, const char *name) {
 
 odecl *find_object(scope *s, const char *name) {
   if (!s || !s->parent) return nullptr;
-  return find_in(reinterpret_cast<sim_instance *>(s->parent)->objects, name);
+  sim_instance *sim = reinterpret_cast<sim_instance *>(s->parent);
+  name_index *x = index_of(sim);
+  follow_front(x->objects, &x->objects_first, sim->objects);
+  return lookup(x->objects, name);
 }
 
 bool name_in_use(scope *s, const char *name) {
   for (; s; s = s->parent) {
-    if (find_in(s->vars, name) || find_in(s->consts, name)) return true;
+    if (vars_find(s, name) || find_in(s->consts, name)) return true;
     if (find_object(s, name)) return true;
   }
   return false;

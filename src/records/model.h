@@ -60,6 +60,8 @@ struct sim_instance {
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
+  struct render_index *render;   // the render cycle's changed items and item cells
+  struct name_index *names;      // the lookups' index of globals, functions, objects
 };
 
 union value8 {
@@ -145,6 +147,7 @@ vdecl *find_var(scope *s, const char *name);     // scope, then each parent
 bool is_var(scope *s, const char *name);         // also an object's aparams
 constdecl *find_const(scope *s, const char *name);
 fdecl *find_function(fdecl *list, const char *name);
+fdecl *find_function(sim_instance *s, const char *name);   // its `functions`, indexed
 aparam *find_aparam(scope *s, const char *name); // object declarations only
 uint8_t aparam_kind(odecl *o, const char *name); // 0 when there is none
 odecl *find_object(scope *s, const char *name);  // the parent's objects
@@ -154,6 +157,7 @@ uint8_t var_opcode(const vdecl *v);              // F_*_VAR, F_*_ARRAY, or 0
 uint8_t const_opcode(const constdecl *c);        // F_*_CONST, or 0
 
 void add_var(scope *s, vdecl *v);                // globals and locals
+void names_free(sim_instance *s);                // the lookups' index (with the model)
 void add_param(fdecl *f, vdecl *v, bool byref);
 
 template <class T> scope *as_scope(T *s) { return reinterpret_cast<scope *>(s); }

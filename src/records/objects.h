@@ -130,6 +130,9 @@ struct typwin {
   uint8_t is_static, visible;
   rect extent;
   nattr *active, *savebackground, *level;
+  struct level_node *node; // the level node listing it (live, while listed)
+  uint64_t level_seq;      // when it joined that node (later: nearer the front)
+  uint32_t render_slot;    // its entry in the render cycle's item index, or 0
   gobject *objects;        // second link set
   inputarea *inputareas;   // first link set in declarations
   struct level_node *levels;  // live only: the window's own level list
@@ -153,6 +156,9 @@ struct gobject {
   nattr *active, *savebackground, *level, *color, *dashes, *linewidth, *fill,
       *image, *texture, *startangle, *endangle, *font, *decimals, *outint,
       *outfloat, *outtext;
+  struct level_node *node;
+  uint64_t level_seq;
+  uint32_t render_slot;
 };
 
 struct inputarea {
@@ -169,6 +175,8 @@ struct inputarea {
   typwin *window;
   struct region *region;
   nattr *level, *active, *translation;
+  struct level_node *node;
+  uint64_t level_seq;
 };
 
 // The slot of attribute `code` in an object, or NULL when objects have none.

@@ -5,7 +5,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QRegion>
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/events.h"
@@ -22,10 +25,15 @@ ClientWindow::ClientWindow(MainWindow *main)
   setCursor(Qt::CrossCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
-  setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Paint covers every pixel: the picture, the field around it, or the idle picture.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
+
+// Around a picture smaller than the window.
+static const QColor dark_field(32, 32, 36);
+// The idle picture is drawn for the start-up size when it fits the window.
+static const QSize idle_size(640, 350);
 
 static QList<QRgb> colour_list() {
   QList<QRgb> table(256);
@@ -58,7 +66,8 @@ void ClientWindow::present(const pixmap *p, int x, int y, int w, int h) {
   QRect r = QRect(x, y, w, h).intersected(QRect(0, 0, p->width, p->height));
   for (int row = r.top(); row <= r.bottom(); row++)
     std::memcpy(screen_.scanLine(row) + r.left(), pixmap_at(p, r.left(), row), r.width());
-  update(r);
+  int s = scale();
+  update(QRect(picture_rect().topLeft() + r.topLeft() * s, r.size() * s));
 }
 
 void ClientWindow::repaint_all() {
@@ -70,18 +79,75 @@ void ClientWindow::repaint_all() {
   update();
 }
 
+bool ClientWindow::showing_program() const {
+  return picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
+}
+
+void ClientWindow::set_zoom(int zoom) {
+  zoom_ = zoom;
+  update();
+}
+
+// A zoom too large for the window gives way to the largest that fits.
+int ClientWindow::scale() const {
+  QSize p = showing_program() ? screen_.size() : idle_size;
+  int fits = std::max(1, std::min(width() / p.width(), height() / p.height()));
+  return zoom_ ? std::min(zoom_, fits) : fits;
+}
+
+// The idle picture fills the window, whatever the scale.
+QSize ClientWindow::picture_size() const {
+  if (showing_program()) return screen_.size();
+  int s = scale();
+  return QSize((width() + s - 1) / s, (height() + s - 1) / s);
+}
+
+QRect ClientWindow::picture_rect() const {
+  QSize size = picture_size() * scale();
+  // From the corner when even 1x is larger than the window, so that the origin shows.
+  return QRect(std::max(0, (width() - size.width()) / 2), std::max(0, (height() - size.height()) / 2),
+               size.width(), size.height());
+}
+
+static int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+QPoint ClientWindow::to_picture(QPoint at) const {
+  QPoint d = at - picture_rect().topLeft();
+  int s = scale();
+  return QPoint(floor_div(d.x(), s), floor_div(d.y(), s));
+}
+
+// The middle of the pixel's square.
+QPoint ClientWindow::from_picture(QPoint at) const {
+  int s = scale();
+  return picture_rect().topLeft() + at * s + QPoint(s / 2, s / 2);
+}
+
 void ClientWindow::paintEvent(QPaintEvent *e) {
-  if (picture_flag == 0) return;
   QPainter p(this);
-  bool program = picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
+  if (picture_flag == 0) {
+    p.fillRect(e->rect(), palette().color(QPalette::Base));
+    return;
+  }
+  bool program = showing_program();
   if (program) sync_colours();
-  const QImage &shown = program ? screen_ : idle_image();
-  QRect r = e->rect().intersected(shown.rect());
-  p.drawImage(r.topLeft(), shown, r);
+  QImage idle = program ? QImage() : idle_image();
+  const QImage &shown = program ? screen_ : idle;
+  QRect place = picture_rect();
+  for (const QRect &r : QRegion(e->rect()).subtracted(place)) p.fillRect(r, dark_field);
+  QRect want = e->rect().intersected(place);
+  if (want.isEmpty()) return;
+  // The whole picture pixels under the area, each drawn as its square
+  // (no smoothing: the pixels stay sharp at any scale of the screen too).
+  int s = scale();
+  QPoint a = want.topLeft() - place.topLeft(), b = want.bottomRight() - place.topLeft();
+  QRect src = QRect(QPoint(a.x() / s, a.y() / s), QPoint(b.x() / s, b.y() / s)).intersected(shown.rect());
+  p.drawImage(QRect(place.topLeft() + src.topLeft() * s, src.size() * s), shown, src);
 }
 
 QImage ClientWindow::idle_image() {
-  pixmap *target = pixmap_create(std::max(1, width()), std::max(1, height()));
+  QSize size = picture_size();
+  pixmap *target = pixmap_create(std::max(1, size.width()), std::max(1, size.height()));
   QColor back = palette().color(QPalette::Base);
   uint8_t fill = palette_nearest(back.red(), back.green(), back.blue());
   for (int y = 0; y < target->height; y++) std::memset(pixmap_row(target, y), fill, target->width);
@@ -108,7 +174,7 @@ static int button_number(Qt::MouseButton b) {
 void ClientWindow::mouse(QMouseEvent *e, bool down) {
   int b = button_number(e->button());
   if (!b) return;
-  QPoint at = e->position().toPoint();
+  QPoint at = to_picture(e->position().toPoint());
   sink.button(b, down, at.x(), at.y());
 }
 

@@ -1,6 +1,7 @@
-// The client window: shows the running program's drawing buffer 1:1 through
-// the program palette (or the idle picture before the first presentation),
-// turns mouse and key messages into input events, and takes dropped files.
+// The client window: shows the running program's drawing buffer through the
+// program palette (or the idle picture before the first presentation), each
+// pixel a square of the zoom's size, centred on a dark field; turns mouse and
+// key messages into input events at picture pixels, and takes dropped files.
 #pragma once
 
 #include <QImage>
@@ -34,8 +35,19 @@ class ClientWindow : public QWidget {
   // The palette changed: the whole buffer of the running program again.
   void repaint_all();
   const QImage &screen_copy() const { return screen_; }
-  // The idle picture at the window's size, through the palette.
+  // The idle picture that fills the window at the zoom, through the palette.
   QImage idle_image();
+
+  // 1 to 4: each picture pixel that many pixels wide and high, as far as
+  // the window holds it; 0: the largest whole multiple that fits the window
+  // (at least 1).
+  void set_zoom(int zoom);
+  int zoom() const { return zoom_; }
+  int scale() const;
+  // Where the picture lies in the window, and a point of one in the other.
+  QRect picture_rect() const;
+  QPoint to_picture(QPoint at) const;
+  QPoint from_picture(QPoint at) const;
 
  protected:
   void paintEvent(QPaintEvent *e) override;
@@ -53,10 +65,13 @@ class ClientWindow : public QWidget {
  private:
   void sync_colours();
   void mouse(QMouseEvent *e, bool down);
+  bool showing_program() const;
+  QSize picture_size() const;
 
   MainWindow *main_;
   QImage screen_;                  // what was presented, indexed 8-bit
   uint32_t colours_generation_ = ~0u;
+  int zoom_ = 1;
 };
 
 // Qt's key code as a named key (KEY_ codes), or 0.

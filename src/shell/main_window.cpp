@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -31,6 +34,7 @@
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell/dialogs.h"
+#include "shell/reference.h"
 #include "shell/print.h"
 #include "shell/save_watch.h"
 
@@ -45,7 +49,7 @@ static const char *const demo_files[] = {
     "logo.oxa", "space-menu.oxa", "objects.oxa", "http.oxa", "mathgame.oxa", "breakout.oxa",
 };
 static const char *const demo_names[] = {
-    "Oxa-logo", "Space-menu", "Objects", "Http", "Math game", "Breakout",
+    "&Oxa-logo", "&Space-menu", "Ob&jects", "&Http", "&Math game", "&Breakout",
 };
 
 // The texts that each command writes into the status line first.
@@ -121,42 +125,137 @@ MainWindow::~MainWindow() {
   if (hooked == this) hooked = nullptr;
 }
 
+// Items after the menu bar's separator sit at its right end, and the
+// arrow keys still walk through every menu of the one bar.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *ret) const override {
+    if (hint == SH_DrawMenuBarSeparator) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QAction *MainWindow::add(QMenu *m, int id, const QString &text, QList<QKeySequence> keys) {
+  QAction *a = m->addAction(text);
+  a->setData(id);
+  a->setShortcuts(keys);
+  // Also the window's, so that the keys act while the menu bar is hidden.
+  if (!keys.isEmpty()) addAction(a);
+  connect(a, &QAction::triggered, this, [this, id] { command(id); });
+  return a;
+}
+
 void MainWindow::build_menus() {
-  auto add = [this](QMenu *m, int id, const char *text) {
-    QAction *a = m->addAction(QString::fromUtf8(text));
-    a->setData(id);
-    connect(a, &QAction::triggered, this, [this, id] { command(id); });
-  };
-  QMenu *file = menuBar()->addMenu("&File");
-  add(file, CMD_OPEN_URL, "Open &Url..");
-  add(file, CMD_OPEN_FILE, "Open &File..");
-  add(file, CMD_BACK, "&Back");
-  add(file, CMD_RELOAD, "&Reload");
+  QMenuBar *bar = menuBar();
+  auto *style = new MenuBarStyle;
+  style->setParent(bar);
+  bar->setStyle(style);
+  QMenu *file = bar->addMenu("&File");
+  add(file, CMD_OPEN_URL, "Open &Url...");
+  add(file, CMD_OPEN_FILE, "Open &File...", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+  add(file, CMD_LOCATION, "&Location", {QKeySequence(Qt::CTRL | Qt::Key_L)});
+  add(file, CMD_BACK, "&Back", {QKeySequence(Qt::ALT | Qt::Key_Left)});
+  add(file, CMD_RELOAD, "&Reload", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
   QAction *on_save = file->addAction("Reload on Save");
   on_save->setData(CMD_RELOAD_ON_SAVE);
   on_save->setCheckable(true);
   on_save->setChecked(setting("ReloadOnSave", 1) != 0);
   connect(on_save, &QAction::toggled, this, [](bool on) { setting_store("ReloadOnSave", on); });
-  add(file, CMD_VIEW_SOURCE, "&View Source");
-  add(file, CMD_PRINT, "&Print");
-  add(file, CMD_RECORD, "Re&cord");
-  QAction *rec = action(CMD_RECORD);
+  add(file, CMD_VIEW_SOURCE, "&View Source", {QKeySequence(Qt::CTRL | Qt::Key_U)});
+  add(file, CMD_PRINT, "&Print...", {QKeySequence(Qt::CTRL | Qt::Key_P)});
+  QAction *rec = add(file, CMD_RECORD, "Re&cord");
   rec->setCheckable(true);
   // A recording that failed on the way has ended without the menu.
-  connect(file, &QMenu::aboutToShow, this, [rec] { rec->setChecked(recording_on()); });
+  connect(file, &QMenu::aboutToShow, this, [this, rec] {
+    rec->setChecked(recording_on());
+    sync_actions();
+  });
   file->addSeparator();
-  add(file, CMD_EXIT, "E&xit");
-  const char *menus[] = {"Demos in &Europe", "Demos in &North America"};
-  for (int m = 0; m < 2; m++) {
-    QMenu *demos = menuBar()->addMenu(menus[m]);
-    for (int i = 0; i < 6; i++) add(demos, CMD_DEMO_FIRST + 6 * m + i, demo_names[i]);
-  }
+  add(file, CMD_EXIT, "E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+  QMenu *view = bar->addMenu("&View");
+  auto *zooms = new QActionGroup(view);
+  for (int z = 1; z <= 4; z++)
+    zooms->addAction(add(view, CMD_ZOOM_FIT + z, QString("&%1\u00d7").arg(z)));
+  zooms->addAction(add(view, CMD_ZOOM_FIT, "F&it"));
+  for (QAction *a : zooms->actions()) a->setCheckable(true);
+  view->addSeparator();
+  QAction *full = add(view, CMD_FULL_SCREEN, "&Full Screen", {QKeySequence(Qt::Key_F11)});
+  full->setCheckable(true);
+  // A zoom at which the picture would not fit the screen is greyed.
+  connect(view, &QMenu::aboutToShow, this, [this] {
+    int most = largest_zoom(asked_.width(), asked_.height());
+    for (int z = 1; z <= 4; z++) action(CMD_ZOOM_FIT + z)->setEnabled(z <= most);
+  });
+
   // Help sits at the right end of the menu bar.
-  auto *right = new QMenuBar(menuBar());
-  QMenu *help = right->addMenu("&Help");
+  right_ = bar->addSeparator();
+  QMenu *help = bar->addMenu("&Help");
+  add(help, CMD_REFERENCE, "Vesk &Reference");
   add(help, CMD_ABOUT, "&About...");
   add(help, CMD_ACKNOWLEDGMENT, "Ac&knowledgments");
-  menuBar()->setCornerWidget(right, Qt::TopRightCorner);
+  build_demo_menus();
+  set_zoom(1);
+  sync_actions();
+}
+
+// One Demos menu while both would open the same programs, else two.
+void MainWindow::build_demo_menus() {
+  qDeleteAll(demo_menus_);
+  demo_menus_.clear();
+  bool same = true;
+  for (int i = 0; i < 6; i++) same = same && demo_url(CMD_DEMO_FIRST + i) == demo_url(CMD_DEMO_FIRST + 6 + i);
+  const char *titles[] = {"&Demos", "Demos in &Europe", "Demos in &North America"};
+  for (int m = 0; m < (same ? 1 : 2); m++) {
+    auto *demos = new QMenu(titles[same ? 0 : 1 + m], this);
+    for (int i = 0; i < 6; i++) add(demos, CMD_DEMO_FIRST + 6 * m + i, demo_names[i]);
+    menuBar()->insertMenu(right_, demos);
+    demo_menus_ << demos;
+  }
+}
+
+void MainWindow::apply_settings() {
+  if (QAction *on = action(CMD_RELOAD_ON_SAVE)) {
+    QSignalBlocker quiet(on);
+    on->setChecked(setting("ReloadOnSave", 1) != 0);
+  }
+  int z = setting("Zoom", 1);
+  set_zoom(z >= 0 && z <= 4 ? z : 1);
+  build_demo_menus();
+}
+
+void MainWindow::sync_actions() {
+  const sim_instance *s = current_sim;
+  const char *name = s ? s->file_name : nullptr;
+  bool can[] = {s != nullptr, s != nullptr, s && s->draw_buf, name && *name};
+  int ids[] = {CMD_BACK, CMD_RELOAD, CMD_PRINT, CMD_VIEW_SOURCE};
+  for (int i = 0; i < 4; i++)
+    if (QAction *a = action(ids[i])) a->setEnabled(can[i]);
+}
+
+// 1 to 4 times, or 0: the largest whole multiple that fits.
+void MainWindow::set_zoom(int zoom) {
+  client_->set_zoom(zoom);
+  if (QAction *a = action(CMD_ZOOM_FIT + zoom)) a->setChecked(true);
+}
+
+void MainWindow::full_screen(bool on) {
+  if (on) showFullScreen();
+  else showNormal();
+}
+
+// Full screen, also when the window manager chose it: the picture takes the
+// screen to its edges; the menu bar stays, to find the way back.
+void MainWindow::changeEvent(QEvent *e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || closed_) return;
+  bool on = isFullScreen();
+  location_->setVisible(!on);
+  status_->setVisible(!on);
+  int margin = on ? 0 : 1;
+  centralWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
+  if (QAction *a = action(CMD_FULL_SCREEN)) a->setChecked(on);
 }
 
 QAction *MainWindow::action(int id) const {
@@ -186,8 +285,19 @@ void MainWindow::command(int id) {
     case CMD_EXIT: close(); break;
     case CMD_ABOUT: about_box(this); break;
     case CMD_ACKNOWLEDGMENT: acknowledgment_box(this); break;
+    case CMD_LOCATION:
+      location_->setFocus(Qt::ShortcutFocusReason);
+      location_->selectAll();
+      break;
+    case CMD_FULL_SCREEN: full_screen(!isFullScreen()); break;
+    case CMD_REFERENCE: show_reference(this); break;
     default:
       if (id >= CMD_DEMO_FIRST && id <= CMD_DEMO_LAST) open_later(demo_url(id));
+      if (id >= CMD_ZOOM_FIT && id <= CMD_ZOOM_FIT + 4) {
+        set_zoom(id - CMD_ZOOM_FIT);
+        setting_store("Zoom", id - CMD_ZOOM_FIT);
+        fit(asked_.width(), asked_.height());
+      }
       break;
   }
 }
@@ -195,20 +305,6 @@ void MainWindow::command(int id) {
 void MainWindow::open_url_dialog() {
   OpenLocationDialog d(this);
   if (d.exec() == QDialog::Accepted && !d.url().isEmpty()) open_later(d.url());
-}
-
-void MainWindow::open_file() {
-  QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                              "Vesk programs (*.oxa);;All files (*)", nullptr,
-                                              QFileDialog::DontUseNativeDialog);
-  if (!path.isEmpty()) open_later(file_url(path.left(OPEN_FILE_PATH_LIMIT)));
-}
-
-void MainWindow::reload() {
-  if (!current_sim) return;
-  run_state |= RS_RELOAD | RS_RESTART;
-  reload_file_ = current_sim->file_name ? current_sim->file_name : "";
-  reload_ = true;
 }
 
 // A program fetched over the network runs from a temporary file: no save
@@ -221,7 +317,24 @@ static QString local_program_file(const sim_instance *s) {
   return QFileInfo(QString::fromUtf8(name)).absoluteFilePath();
 }
 
+// The desktop's own dialog, in the running program's folder, else the demos'.
+void MainWindow::open_file() {
+  QString running = current_sim ? local_program_file(current_sim) : QString();
+  QString folder = running.isEmpty() ? demos_dir() : QFileInfo(running).absolutePath();
+  QString path = QFileDialog::getOpenFileName(this, QString(), folder,
+                                              "Vesk programs (*.oxa);;All files (*)");
+  if (!path.isEmpty()) open_later(file_url(path.left(OPEN_FILE_PATH_LIMIT)));
+}
+
+void MainWindow::reload() {
+  if (!current_sim) return;
+  run_state |= RS_RELOAD | RS_RESTART;
+  reload_file_ = current_sim->file_name ? current_sim->file_name : "";
+  reload_ = true;
+}
+
 void MainWindow::follow_program() {
+  sync_actions();
   if (current_sim) save_watch_->watch(local_program_file(current_sim));
   if (announce_) {
     announce_ = false;
@@ -258,7 +371,10 @@ void MainWindow::view_source() {
 
 void MainWindow::print() {
   if (!current_sim || !current_sim->draw_buf) return;
-  term_printing(this, printer_, current_sim->draw_buf, location_->text());
+  const char *name = current_sim->file_name ? current_sim->file_name : "";
+  const char *url = localFileURL(name);
+  term_printing(this, printer_, current_sim->draw_buf, location_->text(),
+                QString::fromUtf8(url ? url : name));
 }
 
 // Starts or ends the recording; the status line says where it goes.
@@ -302,10 +418,20 @@ void MainWindow::run_commands() {
       std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
     run_nested(url.c_str());
   }
+  if (!closed_) sync_actions();
 }
 
 void MainWindow::fit(int w, int h) {
+  asked_ = QSize(w, h);
+  if (isFullScreen() || isMaximized() || w <= 0 || h <= 0) return;
+  if (!client_->zoom() && client_->width() >= w && client_->height() >= h) return;
+  // Measured after any pending change of the menus has been laid out.
+  layout()->activate();
+  centralWidget()->layout()->activate();
   QRect frame = frameGeometry();
+  int z = std::min(client_->zoom() ? client_->zoom() : 1, largest_zoom(w, h));
+  w *= z;
+  h *= z;
   int nw = w + (frame.width() - client_->width());
   int nh = h + (frame.height() - client_->height());
   if (nw == frame.width() && nh == frame.height()) return;
@@ -314,6 +440,16 @@ void MainWindow::fit(int w, int h) {
   QSize decoration = frame.size() - size();
   move(left, top);
   resize(nw - decoration.width(), nh - decoration.height());
+}
+
+// The largest zoom at which a w by h picture fits the screen with the bars
+// above and below it (at least 1). The window's thin side borders may lie
+// beyond the screen: 2x of 640 fills a screen 1280 wide.
+int MainWindow::largest_zoom(int w, int h) const {
+  QScreen *sc = screen();
+  if (!sc || w <= 0 || h <= 0) return 4;
+  QSize room = sc->availableGeometry().size() - QSize(0, frameGeometry().height() - client_->height());
+  return std::clamp(std::min(room.width() / w, room.height() / h), 1, 4);
 }
 
 void MainWindow::closeEvent(QCloseEvent *e) {

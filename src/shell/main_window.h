@@ -3,6 +3,8 @@
 // and the queue of what its commands start outside Qt's dispatch.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPrinter>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <string>
 
 class QAction;
+class QMenu;
 class ClientWindow;
 class SaveWatch;
 class LocationBar;
@@ -22,7 +25,9 @@ enum command_id {
   CMD_RELOAD = 1005, CMD_VIEW_SOURCE = 1006, CMD_PRINT = 1007, CMD_RECORD = 1008,
   CMD_RELOAD_ON_SAVE = 1009, CMD_EXIT = 1010,
   CMD_INFO = 1011, CMD_DEMO_FIRST = 1012, CMD_DEMO_LAST = 1023,
-  CMD_ABOUT = 1119, CMD_ACKNOWLEDGMENT = 1120,
+  CMD_ABOUT = 1119, CMD_ACKNOWLEDGMENT = 1120, CMD_REFERENCE = 1121,
+  // Beyond the original menus: the location bar's shortcut and the View menu.
+  CMD_LOCATION = 1130, CMD_FULL_SCREEN = 1131, CMD_ZOOM_FIT = 1140,   // 1141 to 1144: 1x to 4x
 };
 
 class MainWindow : public QMainWindow {
@@ -40,8 +45,15 @@ class MainWindow : public QMainWindow {
 
   // The URL a demo item opens: the settings' DemoNNNN, else the bundled demo.
   QString demo_url(int id) const;
-  // Resizes so that the client window becomes w by h, keeping the centre.
+  // Resizes so that the client window holds a w by h picture at the zoom
+  // (at most the largest that fits the screen), keeping the centre; in full
+  // screen or maximised only noted. At Fit the window only grows to hold
+  // the picture once.
   void fit(int w, int h);
+  // Takes what the settings file says: Reload on Save, the zoom, the Demos menus.
+  void apply_settings();
+  // Enables Back, Reload, Print and View Source when they can act.
+  void sync_actions();
 
   // Queues `url` to be opened by run_commands.
   void open_later(const QString &url);
@@ -61,9 +73,15 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent *e) override;
+  void changeEvent(QEvent *e) override;
 
  private:
+  QAction *add(QMenu *m, int id, const QString &text, QList<QKeySequence> keys = {});
   void build_menus();
+  void build_demo_menus();
+  void set_zoom(int zoom);
+  void full_screen(bool on);
+  int largest_zoom(int w, int h) const;
   void open_file();
   void open_url_dialog();
   void view_source();
@@ -83,6 +101,9 @@ class MainWindow : public QMainWindow {
   bool closed_ = false;
   SaveWatch *save_watch_;
   bool announce_ = false;   // "Reloaded" when the next run starts
+  QSize asked_{640, 350};   // the picture size of the last fit
+  QList<QMenu *> demo_menus_;
+  QAction *right_ = nullptr;   // the menu bar's separator before Help
 
   friend class ClientWindow;
 };

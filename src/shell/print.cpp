@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -64,13 +65,13 @@ static bool go_on(AbortDialog &d) {
 void print_job(QWidget *owner, QPrinter &printer, const pixmap *picture,
                const QString &heading) {
   QString name = owner ? owner->window()->windowTitle().left(255) : QString();
+  if (printer.docName().isEmpty()) printer.setDocName(name);
   QFont font("Arial");
   font.setWeight(QFont::Normal);
   font.setPixelSize(printer.logicalDpiY() / 72 * 14);
   AbortDialog abort(owner, name);
   abort.show();
   if (owner) owner->setEnabled(false);
-  printer.setDocName(name);
   QPainter p;
   if (!p.begin(&printer)) {
     if (owner) owner->setEnabled(true);
@@ -88,6 +89,8 @@ void print_job(QWidget *owner, QPrinter &printer, const pixmap *picture,
                                  text_size, img.size());
     if (!text.isEmpty()) p.drawText(l.heading.left(), l.heading.top() + fm.ascent(), text);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Palette pixels and text: JPEG would ring around every edge.
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
     p.drawImage(l.picture, img);
   }
   if (go_on(abort)) {
@@ -103,8 +106,15 @@ void print_job(QWidget *owner, QPrinter &printer, const pixmap *picture,
   if (owner) owner->setEnabled(true);
 }
 
+QString document_name(const QString &url) {
+  QString name = QUrl(url).fileName();
+  return name.isEmpty() ? QString("orvanta") : name;
+}
+
 void term_printing(QWidget *owner, QPrinter &printer, const pixmap *picture,
-                   const QString &heading) {
+                   const QString &heading, const QString &program) {
+  // The dialog proposes a file named after the document.
+  printer.setDocName(document_name(program));
   QPrintDialog dialog(&printer, owner);
   if (dialog.exec() != QDialog::Accepted) return;
   print_job(owner, printer, picture, heading);

@@ -21,11 +21,14 @@ struct page_layout {
 };
 page_layout lay_out_page(QSize page, int dpi_x, int dpi_y, QSize text, QSize picture);
 
+// The document's name for a program's URL: its file name ("logo.oxa").
+QString document_name(const QString &url);
 // Asks for the printer (print-setup dialog), prints, and shows a modeless
 // dialog that can cancel while the page is sent; `owner` is disabled
-// meanwhile. Failures show "Printer Error" boxes.
+// meanwhile. The document is named after `program`, the running program's
+// URL. Failures show "Printer Error" boxes.
 void term_printing(QWidget *owner, QPrinter &printer, const pixmap *picture,
-                   const QString &heading);
+                   const QString &heading, const QString &program);
 // The job after the dialog: the document and the page.
 void print_job(QWidget *owner, QPrinter &printer, const pixmap *picture,
                const QString &heading);

@@ -75,13 +75,14 @@ void qt_host::wait_until(uint32_t until) {
 }
 
 void qt_host::pointer(int *x, int *y) {
-  QPoint p = window ? window->client()->mapFromGlobal(QCursor::pos()) : QPoint();
+  ClientWindow *c = window ? window->client() : nullptr;
+  QPoint p = c ? c->to_picture(c->mapFromGlobal(QCursor::pos())) : QPoint();
   *x = p.x();
   *y = p.y();
 }
 
 void qt_host::move_pointer(int x, int y) {
-  if (window) QCursor::setPos(window->client()->mapToGlobal(QPoint(x, y)));
+  if (window) QCursor::setPos(window->client()->mapToGlobal(window->client()->from_picture(QPoint(x, y))));
 }
 
 void qt_host::present(const pixmap *p, int x, int y, int w, int h) {

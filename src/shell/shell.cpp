@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/run_state.h"
 #include "driver/driver.h"
+#include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
 #include "graphics/wdraw.h"
@@ -40,6 +41,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   h.show_status_texts = show_status_texts;
   host_install(&h);
   palette_init();
+  fontconfig_shared = true;   // Qt's font database reads it too
 
   static QApplication *app = new QApplication(argc, argv);
   init_resources();
@@ -62,6 +64,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   signal_poll->start(SIGNAL_POLL_MS);
 
   settings_start(settings_path);
+  w->apply_settings();
   w->fit(640, 350);
   wdraw_init();
   wdraw_resize(w->client()->width(), w->client()->height());
@@ -74,6 +77,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
     show_location(localFileURL(file));
     if (run_program_file() == 0 && ran) ran();
     sim_dispose();
+    w->sync_actions();
   }
   idle_loop(h, *w);
   (void)app;

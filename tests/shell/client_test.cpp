@@ -10,6 +10,7 @@
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
+#include "graphics/wdraw.h"
 #include "driver/driver.h"
 #include "records/model.h"
 #include "shell/bars.h"
@@ -177,6 +178,41 @@ class ClientTest : public QObject {
     sim_dispose();
     QVERIFY(grey_near(c->grab().toImage(), 5, 170));
     picture_flag = -1;
+  }
+
+  // The banner names the build's version, in the black of its middle pass;
+  // no address is advertised below.
+  void the_idle_picture_names_the_version_and_no_address() {
+    picture_flag = -1;
+    QImage idle = c->idle_image();
+    pixmap *want = pixmap_create(idle.width(), idle.height());
+    std::memset(want->bits, 255, size_t(want->stride) * want->height);
+    pixmap *open = pixmap_create(idle.width(), idle.height());
+    std::memset(open->bits, 255, size_t(open->stride) * open->height);
+    gc *g = gc_create(false);
+    gc_set_clip_rectangle(g, 0, 0, idle.width(), idle.height());
+    gc_set_clip_mask(g, open);
+    gc_set_foreground(g, rgb_to_colorref(0x000000));
+    const char banner[] = "Orvanta " ORVANTA_VERSION;
+    draw_text(want, g, 20, 15, banner, int(sizeof banner - 1));
+    gc_free(g);
+    uint8_t black = palette_nearest(0, 0, 0);
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 320; x++) {
+        bool a = idle.pixelIndex(x, y) == black, b = *pixmap_at(want, x, y) == black;
+        differ += a != b;
+        inked += b;
+      }
+    pixmap_free(want);
+    pixmap_free(open);
+    QVERIFY(inked > 50);
+    QCOMPARE(differ, 0);
+    uint8_t blue = palette_nearest(0, 0, 255);
+    int blue_below = 0;
+    for (int y = 280; y < 320; y++)
+      for (int x = 40; x < idle.width(); x++) blue_below += idle.pixelIndex(x, y) == blue;
+    QCOMPARE(blue_below, 0);
   }
 
   void fit_keeps_the_centre_and_stays_on_screen() {

@@ -124,6 +124,60 @@ class PrintTest : public QObject {
     QVERIFY(picture.top() > inch + heading.height() / 2 && picture.top() < inch + inch / 2);
   }
 
+  // The picture goes into the PDF without loss: no JPEG ringing around the
+  // palette's edges, each pixel its own colour.
+  void the_picture_is_embedded_losslessly() {
+    QString pdf = dir.filePath("lossless.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    to_pdf(printer, pdf);
+    pixmap *p = test_picture();
+    for (int y = 20; y < 50; y++)
+      for (int x = 0; x < 80; x++)
+        if ((x / 2 + y / 3) % 2) *pixmap_at(p, x, y) = palette_nearest(255, 255, 255);
+    print_job(w, printer, p, "");
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    QVERIFY(list.waitForFinished());
+    QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3);   // two heading lines and the one picture
+    QStringList image = rows[2].split(' ', Qt::SkipEmptyParts);
+    QCOMPARE(image[3], QString("80"));
+    QCOMPARE(image[4], QString("50"));
+    QVERIFY2(image[8] != "jpeg", qPrintable(rows[2]));
+    // The image itself, taken out again, holds the picture's colours exactly.
+    QString base = dir.filePath("lossless-image");
+    QCOMPARE(QProcess::execute("pdfimages", {"-png", pdf, base}), 0);
+    QImage back(base + "-000.png");
+    QCOMPARE(back.size(), QSize(80, 50));
+    int wrong = 0;
+    for (int y = 0; y < 50; y++)
+      for (int x = 0; x < 80; x++) {
+        rgb_quad q = color_table[*pixmap_at(p, x, y)];
+        wrong += QColor(back.pixel(x, y)) != QColor(q.red, q.green, q.blue);
+      }
+    pixmap_free(p);
+    QCOMPARE(wrong, 0);
+  }
+
+  // The print dialog's file is named after the running program.
+  void the_document_is_named_after_the_program() {
+    program_file prog("int n;\nmain()\n{\n  while (1) n = n + 1;\n}\n");
+    QString doc;
+    when_status(w, "Starting simulation", [&] {
+      on_modal([&](QWidget *m) {
+        if (auto *d = qobject_cast<QPrintDialog *>(m)) doc = d->printer()->docName();
+        static_cast<QDialog *>(m)->reject();
+      });
+      w->action(CMD_PRINT)->trigger();
+      w->action(CMD_BACK)->trigger();
+    });
+    w->open_later(prog.url());
+    w->run_commands();
+    QCOMPARE(doc, QFileInfo(prog.path).fileName());
+    QCOMPARE(document_name("http://example.org/vesk/logo.oxa?x=1"), QString("logo.oxa"));
+    QCOMPARE(document_name(""), QString("orvanta"));
+  }
+
   void cancelling_aborts_the_document() {
     QString pdf = dir.filePath("cancelled.pdf");
     QPrinter printer(QPrinter::HighResolution);

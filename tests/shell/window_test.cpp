@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "base/run_state.h"
@@ -41,24 +44,113 @@ class WindowTest : public QObject {
   void init() { w = fresh_window(); }
 
   void menus_hold_the_commands() {
-    struct { int id; const char *text; } items[] = {
-        {CMD_OPEN_URL, "Open &Url.."}, {CMD_OPEN_FILE, "Open &File.."}, {CMD_BACK, "&Back"},
-        {CMD_RELOAD, "&Reload"}, {CMD_VIEW_SOURCE, "&View Source"}, {CMD_PRINT, "&Print"},
-        {CMD_EXIT, "E&xit"}, {1012, "Oxa-logo"}, {1013, "Space-menu"}, {1014, "Objects"},
-        {1015, "Http"}, {1016, "Math game"}, {1017, "Breakout"}, {1018, "Oxa-logo"},
-        {1023, "Breakout"}, {CMD_ABOUT, "&About..."}, {CMD_ACKNOWLEDGMENT, "Ac&knowledgments"},
+    struct { int id; const char *text; QList<QKeySequence> keys; } items[] = {
+        {CMD_OPEN_URL, "Open &Url...", {}},
+        {CMD_OPEN_FILE, "Open &File...", {QKeySequence("Ctrl+O")}},
+        {CMD_LOCATION, "&Location", {QKeySequence("Ctrl+L")}},
+        {CMD_BACK, "&Back", {QKeySequence("Alt+Left")}},
+        {CMD_RELOAD, "&Reload", {QKeySequence("F5"), QKeySequence("Ctrl+R")}},
+        {CMD_VIEW_SOURCE, "&View Source", {QKeySequence("Ctrl+U")}},
+        {CMD_PRINT, "&Print...", {QKeySequence("Ctrl+P")}},
+        {CMD_EXIT, "E&xit", {QKeySequence("Ctrl+Q")}},
+        {CMD_FULL_SCREEN, "&Full Screen", {QKeySequence("F11")}},
+        {1012, "&Oxa-logo", {}}, {1013, "&Space-menu", {}}, {1014, "Ob&jects", {}},
+        {1015, "&Http", {}}, {1016, "&Math game", {}}, {1017, "&Breakout", {}},
+        {CMD_ABOUT, "&About...", {}}, {CMD_ACKNOWLEDGMENT, "Ac&knowledgments", {}},
     };
     for (auto &i : items) {
       QAction *a = w->action(i.id);
       QVERIFY2(a, i.text);
       QCOMPARE(a->text(), QString(i.text));
+      QCOMPARE(a->shortcuts(), i.keys);
+    }
+    // One style of ellipsis: three full stops, never two.
+    for (QAction *a : w->findChildren<QAction *>()) {
+      QString t = a->text();
+      QVERIFY2(!t.contains("..") || t.endsWith("...") && !t.endsWith("...."), qPrintable(t));
     }
     QStringList menus;
-    for (QAction *a : w->menuBar()->actions()) menus << a->text();
-    QCOMPARE(menus, QStringList({"&File", "Demos in &Europe", "Demos in &North America"}));
-    auto *right = qobject_cast<QMenuBar *>(w->menuBar()->cornerWidget(Qt::TopRightCorner));
-    QVERIFY(right);
-    QCOMPARE(right->actions().first()->text(), QString("&Help"));
+    for (QAction *a : w->menuBar()->actions()) menus << (a->isSeparator() ? "|" : a->text());
+    QCOMPARE(menus, QStringList({"&File", "&View", "&Demos", "|", "&Help"}));
+    // Help at the right end of the one bar.
+    QAction *help = w->menuBar()->actions().last();
+    QRect at = w->menuBar()->actionGeometry(help);
+    QVERIFY2(at.right() > w->menuBar()->width() - 20, qPrintable(QString::number(at.right())));
+  }
+
+  // The arrow keys walk the menu bar round to Help and back.
+  void left_and_right_in_the_menu_bar_reach_help() {
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QMenuBar *bar = w->menuBar();
+    QList<QAction *> menus = bar->actions();
+    QAction *file = menus.first(), *help = nullptr;
+    for (QAction *a : menus)
+      if (a->text() == "&Help") help = a;
+    QVERIFY(help);
+    bar->setActiveAction(file);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left);
+    QTRY_COMPARE(bar->activeAction(), help);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(bar->activeAction(), file);
+    QApplication::activePopupWidget()->close();
+  }
+
+  // The keys act from the picture; Back, Reload, Print and View Source only
+  // while a program runs.
+  void shortcuts_act_and_the_commands_that_cannot_act_are_greyed() {
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ClientWindow *c = w->client();
+    w->location_bar()->setText("http://example.org/a.oxa");
+    QTest::keyClick(c, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->location_bar()));
+    QCOMPARE(w->location_bar()->selectedText(), QString("http://example.org/a.oxa"));
+    c->setFocus();
+    QTest::keyClick(c, Qt::Key_F11);
+    QVERIFY(w->isFullScreen());
+    QVERIFY(w->action(CMD_FULL_SCREEN)->isChecked());
+    QVERIFY(!w->location_bar()->isVisible() && !w->status_line()->isVisible());
+    QTest::keyClick(c, Qt::Key_F11);
+    QVERIFY(!w->isFullScreen());
+    QVERIFY(w->location_bar()->isVisible() && w->status_line()->isVisible());
+    bool dialog = false;
+    on_modal([&](QWidget *m) {
+      dialog = qobject_cast<QFileDialog *>(m) != nullptr;
+      static_cast<QDialog *>(m)->reject();
+    });
+    QTest::keyClick(c, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(dialog);
+    // The offscreen platform gives the activation back only when asked.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (int id : {CMD_BACK, CMD_RELOAD, CMD_PRINT, CMD_VIEW_SOURCE}) QVERIFY(!w->action(id)->isEnabled());
+
+    // A run: F5 reloads it, Ctrl+R the second, Alt+Left ends the third.
+    program_file p(busy);
+    bool enabled = true;
+    auto during = [&](std::function<void()> key) {
+      return [&, key] {
+        for (int id : {CMD_BACK, CMD_RELOAD, CMD_PRINT, CMD_VIEW_SOURCE})
+          enabled = enabled && w->action(id)->isEnabled();
+        key();
+      };
+    };
+    when_status(w, "Starting simulation", during([c] { QTest::keyClick(c, Qt::Key_F5); }), 1);
+    when_status(w, "Starting simulation",
+                during([c] { QTest::keyClick(c, Qt::Key_R, Qt::ControlModifier); }), 2);
+    when_status(w, "Starting simulation",
+                during([c] { QTest::keyClick(c, Qt::Key_Left, Qt::AltModifier); }), 3);
+    status_log log(w);
+    w->open_later(p.url());
+    run();
+    QVERIFY(enabled);
+    QCOMPARE(log.count("Reload"), 2);
+    QCOMPARE(log.count("Back"), 1);
+    QCOMPARE(log.count("Starting simulation"), 3);
+    QVERIFY(!current_sim);
+    for (int id : {CMD_BACK, CMD_RELOAD, CMD_PRINT, CMD_VIEW_SOURCE}) QVERIFY(!w->action(id)->isEnabled());
+    QTest::keyClick(c, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w->closed());
   }
 
   // Without a program these only write their status texts.
@@ -72,7 +164,9 @@ class WindowTest : public QObject {
       run_state = 0;
       box_seen box;
       catch_box(&box);
-      w->action(c.id)->trigger();
+      // The menu item is greyed; the command itself still only writes its text.
+      QVERIFY(!w->action(c.id)->isEnabled());
+      w->command(c.id);
       QCOMPARE(w->status_line()->text(), QString(c.status));
       QVERIFY(!w->has_commands());
       QCoreApplication::processEvents();
@@ -103,7 +197,7 @@ class WindowTest : public QObject {
     QString title, texts;
     on_modal([&](QWidget *m) {
       title = m->windowTitle();
-      for (QLabel *l : m->findChildren<QLabel *>()) texts += l->text() + "\n";
+      for (QTextBrowser *b : m->findChildren<QTextBrowser *>()) texts += b->toPlainText() + "\n";
       static_cast<QDialog *>(m)->accept();
     });
     w->action(CMD_ACKNOWLEDGMENT)->trigger();
@@ -113,6 +207,51 @@ class WindowTest : public QObject {
                           "The FreeType Project (www.freetype.org)", "fontconfig", "libpng",
                           "Qt "})
       QVERIFY2(texts.contains(s), s);
+  }
+
+  // Every notice whole, to its last sentence, in a pane that scrolls to its end.
+  void acknowledgments_show_every_notice_whole() {
+    QString text;
+    bool reaches_end = false;
+    on_modal([&](QWidget *m) {
+      auto *pane = m->findChild<QTextBrowser *>();
+      if (pane) {
+        text = pane->toPlainText();
+        QScrollBar *bar = pane->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QTextCursor end(pane->document());
+        end.movePosition(QTextCursor::End);
+        reaches_end = pane->viewport()->rect().contains(pane->cursorRect(end).center());
+      }
+      static_cast<QDialog *>(m)->accept();
+    });
+    w->action(CMD_ACKNOWLEDGMENT)->trigger();
+    for (const char *s : {"Permission to use, copy, modify, and distribute this software for any purpose",
+                          "IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE",
+                          "without prior written authorization of the copyright holder.",
+                          "KEITH PACKARD DISCLAIMS ALL WARRANTIES",
+                          "GIF pictures are decoded by Orvanta's own decoder."})
+      QVERIFY2(text.contains(s), s);
+    QVERIFY(reaches_end);
+  }
+
+  // The About box: every text on one line of its own, none cut.
+  void about_is_not_cramped() {
+    QList<QLabel *> cut;
+    int texts = 0;
+    on_modal([&](QWidget *m) {
+      for (QLabel *l : m->findChildren<QLabel *>()) {
+        if (l->text().isEmpty()) continue;
+        texts++;
+        QFontMetrics fm(l->font());
+        if (l->width() < fm.horizontalAdvance(l->text()) || l->height() < fm.height()) cut << l;
+      }
+      static_cast<QDialog *>(m)->accept();
+    });
+    w->action(CMD_ABOUT)->trigger();
+    QCOMPARE(texts, 4);
+    QVERIFY(cut.isEmpty());
   }
 
   void open_url_opens_what_was_typed() {
@@ -158,6 +297,67 @@ class WindowTest : public QObject {
     run();
     QVERIFY(log.count("Simulation is done") == 1);
     QCOMPARE(w->location_bar()->text(), QString());
+  }
+
+  // The desktop's dialog where it has one, in the running program's folder,
+  // else in the demos' folder.
+  void open_file_starts_in_the_programs_folder_with_the_desktops_dialog() {
+    QStringList folders;
+    bool native = true;
+    auto look = [&] {
+      on_modal([&](QWidget *m) {
+        auto *d = qobject_cast<QFileDialog *>(m);
+        if (d) {
+          folders << QFileInfo(d->directory().absolutePath()).canonicalFilePath();
+          native = native && !d->testOption(QFileDialog::DontUseNativeDialog);
+        }
+        static_cast<QDialog *>(m)->reject();
+      });
+      w->action(CMD_OPEN_FILE)->trigger();
+    };
+    look();
+    QTemporaryDir dir;
+    QFile f(dir.filePath("mine.oxa"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(busy);
+    f.close();
+    when_status(w, "Starting simulation", [&] {
+      look();
+      w->action(CMD_BACK)->trigger();
+    });
+    w->open_later(file_url(f.fileName()));
+    run();
+    QCOMPARE(folders, QStringList({QFileInfo(demos_dir()).canonicalFilePath(),
+                                   QFileInfo(dir.path()).canonicalFilePath()}));
+    QVERIFY(native);
+  }
+
+  // One menu while both would open the same programs; two when the settings
+  // send one of them elsewhere.
+  void one_demos_menu_unless_the_settings_give_other_urls() {
+    auto menus = [this] {
+      QStringList m;
+      for (QAction *a : w->menuBar()->actions())
+        if (a->menu() && a->text().contains("Demos")) m << a->text();
+      return m;
+    };
+    QCOMPARE(menus(), QStringList({"&Demos"}));
+    QVERIFY(w->action(1012) && !w->action(1018));
+    program_file ini("[Orvanta]\nDemo1020=http://127.0.0.1:1/objects.oxa\n", ".ini");
+    settings_load(ini.path.toUtf8().constData());
+    w->apply_settings();
+    QCOMPARE(menus(), QStringList({"Demos in &Europe", "Demos in &North America"}));
+    QCOMPARE(w->action(1020)->text(), QString("Ob&jects"));
+    QCOMPARE(w->action(1023)->text(), QString("&Breakout"));
+    QCOMPARE(w->menuBar()->actions().last()->text(), QString("&Help"));
+    // The same URL in both places gives one menu again.
+    program_file same("[Orvanta]\nDemo1012=http://127.0.0.1:1/a.oxa\nDemo1018=http://127.0.0.1:1/a.oxa\n",
+                      ".ini");
+    settings_load(same.path.toUtf8().constData());
+    w->apply_settings();
+    QCOMPARE(menus(), QStringList({"&Demos"}));
+    settings_load("/nonexistent.ini");
+    w->apply_settings();
   }
 
   void open_file_cancel_shows_nothing() {
