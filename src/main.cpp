@@ -250,11 +250,11 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "orvanta: cannot watch %s: %s\n", o.file, std::strerror(errno));
       app_exit(2);
     }
+    // A run that a save stopped prints its globals as well.
+    reloaded_hook = [] { after_run(0); };
     run_on_save(after_run);
   }
   int opened = run_program_file();
   if (opened == 0) dump_globals();
-  // Closing the window stops the program through the error bit; that is no error.
-  bool failed = opened != 0 || ((run_state & RS_ERROR) && !(run_state & RS_QUIT));
-  app_exit(failed ? 2 : 0);
+  app_exit(opened != 0 || (run_state & RS_ERROR) ? 2 : 0);
 }

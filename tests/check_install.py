@@ -85,6 +85,10 @@ with tempfile.TemporaryDirectory() as prefix:
           os.path.exists(cache) and "application/x-vesk=orvanta.desktop;" in read(cache))
     subprocess.run(["desktop-file-validate", os.path.join(share, "applications", "orvanta.desktop")],
                    check=True)
+    # Text: a desktop without an editor for Vesk opens it in its text editor.
+    subclasses = os.path.join(share, "mime", "subclasses")
+    check("application/x-vesk is not a kind of text/plain",
+          os.path.exists(subclasses) and "application/x-vesk text/plain" in read(subclasses).splitlines())
     r = subprocess.run(["appstreamcli", "validate-tree", "--no-net", prefix],
                        capture_output=True, text=True)
     check("appstreamcli validate-tree: " + r.stdout + r.stderr, r.returncode == 0)

@@ -47,6 +47,55 @@ TEST(Player, StatusTextsOfARun) {
   EXPECT_EQ(r.err, "status: Parsing vesk-file\nstatus: Starting simulation\nstatus: Simulation is done\n");
 }
 
+// Counts the lines of `text` that begin with `head`.
+static int lines_beginning(const std::string &text, const std::string &head) {
+  int n = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, head.size(), head) == 0) n++;
+    size_t end = text.find('\n', at);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return n;
+}
+
+// A file that is no program gives a message every few bytes: the parse
+// stops after 100 of them, the same on standard error and in --check.
+TEST(Player, AParseStopsAfterAHundredMessages) {
+  std::string junk;
+  for (int i = 0; i < 400; i++) junk += "@ $\n";
+  temp_file f(junk + "main() { }\n");
+  const std::string last = "Too many messages; parsing stopped after 100";
+  run_result r = run_player({"--headless", f.path}, "/tmp");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(lines_beginning(r.err, "Error: Parse error: "), 101);
+  std::string shown = "Error: Parse error: \"" + f.path + "\", at line 50: Error: " + last + ".\n.\n";
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), shown.size())), shown);
+
+  run_result c = run_player({"--check", f.path}, "/tmp");
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(lines_beginning(c.err, f.path + ":"), 101);
+  std::string tail = f.path + ":50: error: " + last + "\n";
+  EXPECT_EQ(c.err.substr(c.err.size() - std::min(c.err.size(), tail.size())), tail);
+}
+
+// A picture or another binary file is refused before the parse, in one
+// message; a NUL byte after the first 4 KB is left to the parser.
+TEST(Player, AFileWithANulByteIsNoProgram) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  temp_file picture(png + std::string(14000, 'x'), ".png");
+  std::string said = picture.path + " is not a Vesk program (it holds binary data).\n";
+  run_result r = run_player({"--headless", "--status", picture.path}, "/tmp");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "Error: " + said);
+  run_result c = run_player({"--check", picture.path}, "/tmp");
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.err, picture.path + ": error: " + said);
+
+  temp_file late("int x;\nmain() { x = 1; }\n" + std::string(4100, ' ') + std::string(1, '\0'));
+  run_result l = run_player({"--headless", late.path}, "/tmp");
+  EXPECT_EQ(l.err.find("not a Vesk program"), std::string::npos) << l.err;
+}
+
 TEST(Driver, InstancesStackAndDispose) {
   scoped_host h;
   ASSERT_EQ(current_sim, nullptr);

@@ -13,10 +13,17 @@ is terminated. Every request path is appended to ROOT/requests.log.
     /gzip?name=NAME             ROOT/NAME gzip-encoded (Content-Encoding: gzip)
     /redirect?to=URL            302 to URL
     /status?code=N              an empty answer with status N
+    /trickle?ms=D&length=L      one byte every D ms, never done (Content-Length L,
+                                default 1000000)
+    /silent                     the headers of a long answer, then nothing
+    /last/NAME                  ROOT/NAME, and then the server ends: later
+                                connections are refused
 """
 import gzip
 import os
+import socket
 import sys
+import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
@@ -87,6 +94,30 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, packed, [("Content-Encoding", "gzip")])
         elif path == "/redirect":
             self.answer(302, b"", [("Location", q["to"])])
+        elif path.startswith("/last/"):
+            with open(os.path.join(ROOT, path[len("/last/"):]), "rb") as f:
+                self.answer(200, f.read(), [("Connection", "close")])
+            self.close_connection = True
+            # No longer listening at once: a connection is refused from now on.
+            server.socket.shutdown(socket.SHUT_RDWR)
+            threading.Thread(target=server.shutdown).start()
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", q.get("length", "1000000"))
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(int(q["ms"]) / 1000)
+            except OSError:
+                pass
+        elif path == "/silent":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(3600)
         elif path == "/status":
             self.answer(int(q["code"]), b"status")
         else:
@@ -100,3 +131,4 @@ try:
     server.serve_forever()
 except KeyboardInterrupt:
     pass
+server.server_close()

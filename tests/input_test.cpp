@@ -140,7 +140,7 @@ TEST(Script, EventsComeDueInOrder) {
   EXPECT_EQ(script_feed(69), 70u);
   EXPECT_EQ(run_state, uint32_t(RS_EXIT));
   EXPECT_EQ(script_feed(70), UINT32_MAX);
-  EXPECT_EQ(run_state, uint32_t(RS_EXIT | RS_QUIT | RS_ERROR));
+  EXPECT_EQ(run_state, uint32_t(RS_EXIT | RS_QUIT));
   run_state = 0;
   script_clear();
 }

@@ -135,4 +135,49 @@ TEST(Messages, ParseMessageFramesAndOnlyErrorsStop) {
   run_state = 0;
 }
 
+// A host that shows lists in one box of its own.
+struct list_host : recording_host {
+  std::vector<std::vector<std::string>> lists;
+  std::vector<bool> errors;
+  void message_list(const char *caption, const char *const *texts, int count,
+                    bool error) override {
+    EXPECT_STREQ(caption, "Error");
+    lists.emplace_back(texts, texts + count);
+    errors.push_back(error);
+  }
+};
+
+TEST(Messages, HeldMessagesAreShownTogetherOnRelease) {
+  list_host h;
+  host *saved = the_host();
+  host_install(&h);
+  run_state = 0;
+  messages_hold();
+  report_diagnostic("first warning", false);
+  messages_hold();   // nested: nothing is shown at its release
+  report(MSG_ERROR, "an error");
+  messages_release();
+  EXPECT_TRUE(h.lists.empty());
+  report_diagnostic("second warning", false);
+  messages_release();
+  EXPECT_EQ(h.lists, (std::vector<std::vector<std::string>>{
+                         {"first warning", "an error", "second warning"}}));
+  EXPECT_EQ(h.errors, std::vector<bool>{true});
+  EXPECT_EQ(run_state, RS_ERROR);
+  // Only warnings: no error; nothing held: nothing shown; not held: a box
+  // of its own at once.
+  messages_hold();
+  report_diagnostic("a warning", false);
+  messages_release();
+  EXPECT_EQ(h.errors.back(), false);
+  messages_hold();
+  messages_release();
+  EXPECT_EQ(h.lists.size(), 2u);
+  report(MSG_ERROR, "at once");
+  EXPECT_EQ(h.lists.back(), std::vector<std::string>{"at once"});
+  EXPECT_EQ(h.errors.back(), true);
+  host_install(saved);
+  run_state = 0;
+}
+
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(Nested, AUrlThatCannotBeFetchedIsAWarning) {
   std::string u = server.url("/files/absent.oxa");
   EXPECT_EQ(run_nested(u.c_str()), 0);
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0], "Error: Error: Couldn't resolve URL " + u + ".");
+  EXPECT_EQ(rec.boxes[0], "Error: Error: Couldn't resolve URL " + u + ". (" + u + ": HTTP status 404)");
   EXPECT_EQ(run_state, 0u);
   EXPECT_EQ(current_sim, caller);
   EXPECT_FALSE(saw("Parsing vesk-file"));

@@ -202,7 +202,7 @@ TEST_F(nested_run, AUrlThatCannotBeFetchedIsAWarning) {
   run_result r = run("main.oxa", rw);
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(has(r, "after_call = 1")) << r.out;
-  EXPECT_EQ(r.err, "Error: Error: Couldn't resolve URL " + u + ".\n");
+  EXPECT_EQ(r.err, "Error: Error: Couldn't resolve URL " + u + ". (" + u + ": HTTP status 404)\n");
 }
 
 // setAnchor gives the program named on the command line a URL to resolve

@@ -190,6 +190,47 @@ TEST_F(Net, LowSpeedLimitEndsAStalledTransfer) {
   EXPECT_EQ(statuses().back(), "Error occured on loading " + u);
 }
 
+// A load that fails says which URL and why, in a few words: the status the
+// server gave, a refused connection, a host that does not exist, a server
+// that went silent after its headers.
+TEST_F(Net, AFailedLoadNamesItsUrlAndCause) {
+  url_limit.low_speed_s = 1;
+  struct row {
+    std::string url, cause;
+  } table[] = {
+      {server.url("/files/absent.oxa"), "HTTP status 404"},
+      {server.url("/status?code=503"), "HTTP status 503"},
+      {"http://127.0.0.1:" + std::to_string(closed_port()) + "/x.oxa", "connection refused"},
+      {"http://no-such-host.invalid/x.oxa", "host not found"},
+      {server.url("/silent"), "timed out: no data for 1 s"},
+  };
+  for (const row &r : table) {
+    EXPECT_EQ(take(loadURL(r.url.c_str(), 1)), "(none)") << r.url;
+    EXPECT_EQ(last_url_failure().url, r.url);
+    EXPECT_EQ(last_url_failure().cause, r.cause) << r.url;
+    EXPECT_FALSE(last_url_failure().stopped);
+    EXPECT_EQ(url_failure_text(), " (" + r.url + ": " + r.cause + ")");
+  }
+  // A load that works forgets the last failure.
+  server.put("here.oxa", "x");
+  take(loadURL(server.url("/files/here.oxa").c_str(), 1));
+  EXPECT_EQ(url_failure_text(), "");
+}
+
+// A length beyond 32 bits shows as it is.
+TEST_F(Net, AHugeLengthShowsInFull) {
+  std::string u = server.url("/trickle?ms=20&length=5000000000000");
+  take(loadURL(u.c_str(), 0));
+  for (int i = 0; i < 2000 && count_prefix(statuses(), "Read ") == 0; i++) {
+    pollURLs();
+    usleep(5000);
+  }
+  auto read = std::find_if(statuses().begin(), statuses().end(),
+                           [](auto &t) { return t.rfind("Read ", 0) == 0; });
+  ASSERT_NE(read, statuses().end());
+  EXPECT_EQ(*read, "Read 0%(0K/4882812500K) of " + u);
+}
+
 // A host whose pump plays the user pressing Back while the transfer waits.
 struct back_host : recording_host {
   int pumps = 0;
@@ -248,6 +289,25 @@ TEST_F(Net, ReloadFetchesAgain) {
   EXPECT_EQ(statuses().back(), "Loaded URL " + u + " into local file " + local);
   EXPECT_EQ(reloadURL("/no/such/file"), 0);
   EXPECT_EQ(statuses().back(), "Could not find any URL associated with local file /no/such/file");
+}
+
+// A Reload that fails keeps the URL of the program's file, so that the
+// player can name it; the file itself is gone, and the next load of the URL
+// fetches it again.
+TEST_F(Net, AFailedReloadKeepsTheUrlAndTheNextLoadFetchesAgain) {
+  server.put("gone.oxa", "one");
+  std::string u = server.url("/files/gone.oxa");
+  std::string local = take(loadURL(u.c_str(), 1));
+  std::remove((server.root + "/gone.oxa").c_str());
+  EXPECT_EQ(reloadURL(local.c_str()), 0);
+  EXPECT_EQ(statuses().back(), "Could not load URL " + u + " into local file " + local);
+  EXPECT_EQ(last_url_failure().cause, "HTTP status 404");
+  ASSERT_NE(localFileURL(local.c_str()), nullptr);
+  EXPECT_EQ(std::string(localFileURL(local.c_str())), u);
+  EXPECT_FALSE(exists(local));
+  server.put("gone.oxa", "two");
+  EXPECT_EQ(take(loadURL(u.c_str(), 1)), local);
+  EXPECT_EQ(slurp(local), "two");
 }
 
 TEST_F(Net, ReloadOfAUserFileFetchesIntoATemporaryFile) {

@@ -44,7 +44,7 @@ TEST(Setters, GraphicObjectsByKind) {
       if (slot && *slot) {
         EXPECT_EQ((*slot)->code, codes[i]);
         EXPECT_EQ((*slot)->owner_kind, OWNER_GOBJECT);
-        EXPECT_EQ((*slot)->parent.gobject, g);
+        EXPECT_EQ((*slot)->object(), g);
       }
       gobject_decl_free(g);
     }

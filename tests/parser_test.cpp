@@ -427,14 +427,14 @@ TEST(Parser, GraphicObjectRecords) {
   EXPECT_EQ(g->kind, KIND_BOX);
   EXPECT_EQ(g->is_decl, 1);
   EXPECT_EQ(g->npoints, 2);
-  EXPECT_EQ(tree(g->points->expr.pairs[2]), "50");
+  EXPECT_EQ(tree(g->points->expr.pairs()[2]), "50");
   EXPECT_EQ(g->points->owner_kind, OWNER_GOBJECT);
   EXPECT_EQ(g->color->code, TOK_COLOR);
-  EXPECT_EQ(tree(g->color->expr.o), "c");
-  EXPECT_EQ(g->color->parent.gobject, g);
+  EXPECT_EQ(tree(g->color->expr.expr()), "c");
+  EXPECT_EQ(g->color->object(), g);
   ASSERT_TRUE(g->level && g->active);
   EXPECT_EQ(g->active->value.i, 1);
-  EXPECT_EQ(g->active->expr.o, nullptr);
+  EXPECT_EQ(g->active->expr.expr(), nullptr);
 }
 
 TEST(Parser, InitialAttributeValues) {
@@ -455,7 +455,7 @@ TEST(Parser, TranslationEventsInReverseOrder) {
            "(ShiftMask CtrlMask Release Button1 : { x = 1; }, \"a\" | Release \"b\" | F3 : { x = 2; }); }");
   EXPECT_EQ(p.messages(), "");
   inputarea *ia = p.function("main")->body->inputarea;
-  translation_entry *t = ia->translation->expr.tr;
+  translation_entry *t = ia->translation->expr.translations();
   ASSERT_TRUE(t && t->next);
   event_spec *e = t->events;
   EXPECT_EQ(e->type, EV_BUTTON_RELEASE);
@@ -481,7 +481,7 @@ TEST(Parser, WindowBlock) {
   ASSERT_TRUE(w && w->level && w->active);
   EXPECT_EQ(w->kind, KIND_WINDOW);
   EXPECT_EQ(w->npoints, 2);
-  EXPECT_EQ(tree(w->level->expr.o), "2");
+  EXPECT_EQ(tree(w->level->expr.expr()), "2");
   ASSERT_TRUE(w->objects);
   EXPECT_EQ(w->objects->kind, KIND_LINE);  // the last declared first
   EXPECT_EQ(w->objects->next2->kind, KIND_BOX);
@@ -497,8 +497,8 @@ TEST(Parser, ObjectDeclarationAndUse) {
   EXPECT_STREQ(ap->name, "t");  // newest first
   EXPECT_EQ(ap->kind, 2);
   gobject *g = o->body->gobject;
-  EXPECT_EQ(g->points->from_param, 1);
-  EXPECT_EQ(tree(g->color->expr.o), "param:c");
+  EXPECT_TRUE(g->points->expr.from_param());
+  EXPECT_EQ(tree(g->color->expr.expr()), "param:c");
   act *use = p.function("main")->body->call;
   ASSERT_TRUE(use);
   EXPECT_EQ(use->type, 128);
@@ -508,7 +508,7 @@ TEST(Parser, ObjectDeclarationAndUse) {
   EXPECT_EQ(arg->kind, 4);
   EXPECT_EQ(arg->npoints, 3);
   EXPECT_STREQ(arg->next->name, "c");
-  EXPECT_EQ(tree(static_cast<op *>(arg->next->value)), "3");
+  EXPECT_EQ(tree(arg->next->value.expr()), "3");
 }
 
 TEST(Parser, NestingDeeperThanTheLimitIsOneParseError) {

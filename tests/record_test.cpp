@@ -314,12 +314,37 @@ TEST_F(RecordTest, AFileThatCannotBeWrittenIsNamedWithTheReason) {
   }
 }
 
-TEST_F(RecordTest, ANoPresentationRunIsAnEmptyAnimation) {
+// A GIF holds at least one image: a run that presented nothing leaves no
+// file, and says so.
+TEST_F(RecordTest, ANoPresentationRunLeavesNoFile) {
   gif_recorder *r = record_open(out.path.c_str());
-  ASSERT_TRUE(record_close(r, 100, nullptr, 0));
+  char why[600] = "";
+  EXPECT_FALSE(record_close(r, 100, why, sizeof why));
+  EXPECT_STREQ(why, "Nothing was recorded (no picture was shown)");
+  EXPECT_NE(access(out.path.c_str(), F_OK), 0);
+}
+
+// The first image, not yet written, gives way to a presentation of another
+// size; once a second image has come the screen stays.
+TEST_F(RecordTest, TheFirstImageGivesWayToAnotherSize) {
+  pixmap *screen = pixmap_create(64, 40), *program = pixmap_create(20, 10);
+  noise(screen, 1);
+  noise(program, 2);
+  gif_recorder *r = record_open(out.path.c_str());
+  record_frame(r, screen, logical_palette.entries, 0, 0, 64, 40, 0);
+  record_frame(r, program, logical_palette.entries, 0, 0, 20, 10, 50);
+  noise(program, 3);
+  record_frame(r, program, logical_palette.entries, 0, 0, 20, 10, 100);
+  record_frame(r, screen, logical_palette.entries, 0, 0, 64, 40, 150);   // clipped to 20 by 10
+  ASSERT_TRUE(record_close(r, 200, nullptr, 0));
   decoded_gif d;
   decode(out.path, d);
-  EXPECT_TRUE(d.frames.empty());
+  EXPECT_EQ(d.width, 20);
+  EXPECT_EQ(d.height, 10);
+  ASSERT_EQ(d.frames.size(), 3u);
+  EXPECT_EQ(d.frames[0].delay, 5);
+  pixmap_free(screen);
+  pixmap_free(program);
 }
 
 // A recording cut short anywhere reads as the images before the cut.

@@ -21,11 +21,12 @@ std::string slurp(const std::string &path) {
   return ss.str();
 }
 
-run_result run_player(const std::vector<std::string> &args, const std::string &dir) {
+run_result run_player(const std::vector<std::string> &args, const std::string &dir,
+                      const std::string &shell) {
   char out[] = "/tmp/orvanta-test-outXXXXXX", err[] = "/tmp/orvanta-test-errXXXXXX";
   close(mkstemp(out));
   close(mkstemp(err));
-  std::string cmd = "cd " + quote(dir) + " && " + quote(ORVANTA_BIN);
+  std::string cmd = "cd " + quote(dir) + " && " + shell + " " + quote(ORVANTA_BIN);
   for (auto &a : args) cmd += " " + quote(a);
   cmd += " </dev/null >" + std::string(out) + " 2>" + err;
   int st = std::system(cmd.c_str());

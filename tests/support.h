@@ -12,8 +12,10 @@ struct run_result {
   std::string out, err;
 };
 
-// Runs the headless player with `args` (the file name last) in `dir`.
-run_result run_player(const std::vector<std::string> &args, const std::string &dir = ".");
+// Runs the headless player with `args` (the file name last) in `dir`;
+// `shell` is shell text run first in the same shell (limits, "exec timeout 60").
+run_result run_player(const std::vector<std::string> &args, const std::string &dir = ".",
+                      const std::string &shell = "");
 
 // The whole contents of a file, or the empty text.
 std::string slurp(const std::string &path);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ struct player {
   int out = -1, err = -1;
   std::string so, se;
 
-  explicit player(const std::vector<std::string> &args, const std::string &dir) {
+  // `files`: the player's limit of open descriptors, 0 for the usual one.
+  explicit player(const std::vector<std::string> &args, const std::string &dir, rlim_t files = 0) {
     int o[2], e[2];
     if (pipe2(o, O_CLOEXEC) || pipe2(e, O_CLOEXEC)) return;
     pid = fork();
@@ -42,6 +44,8 @@ struct player {
       dup2(o[1], 1);
       dup2(e[1], 2);
       if (chdir(dir.c_str()) != 0) _exit(127);
+      rlimit lim = {files, files};
+      if (files && setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(127);
       std::vector<char *> argv{const_cast<char *>(ORVANTA_BIN)};
       for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
       argv.push_back(nullptr);
@@ -185,6 +189,45 @@ TEST(Watch, EachSaveRunsTheProgramAgain) {
       EXPECT_NE(p.se.find("Parse error: \"edit.oxa\""), std::string::npos) << p.se;
     }
   }
+}
+
+// A run that a save stops prints its globals before the new version runs.
+TEST(Watch, ARunStoppedByASavePrintsItsGlobals) {
+  folder dir;
+  write_file(dir.path + "/edit.oxa", "int n = 7;\nmain()\n{\n  while (1) wait(10);\n}\n");
+  player p({"--watch", "--print-globals", "--status", "edit.oxa"}, dir.path);
+  ASSERT_TRUE(p.await(started, 1, true)) << p.se;
+  save(dir.path + "/edit.oxa", IN_PLACE, ends_with(8));
+  ASSERT_TRUE(p.await("n = 8\n")) << p.so << p.se;
+  EXPECT_EQ(p.stop(SIGTERM), 15);
+  EXPECT_EQ(p.so, "n = 7\nn = 8\n");
+}
+
+// Each run opens a file and is stopped by the next save: with a limit of a
+// few descriptors every run still gets one, the same each time.
+TEST(Watch, RunsAgainLeaveNoDescriptorOpen) {
+  folder dir;
+  write_file(dir.path + "/s.ini", "[Orvanta]\nAllowLocalAccess=1\n");
+  write_file(dir.path + "/data.txt", "word\n");
+  auto program = [](int n) {
+    return "int fd;\nint n = " + std::to_string(n) +
+           ";\nmain()\n{\n  fd = open(\"data.txt\", \"r\");\n  while (1) wait(10);\n}\n";
+  };
+  write_file(dir.path + "/edit.oxa", program(0));
+  player p({"--watch", "--settings", "s.ini", "--print-globals", "--status", "edit.oxa"}, dir.path,
+           20);
+  const int saves = 25;
+  for (int i = 1; i <= saves; i++) {
+    ASSERT_TRUE(p.await(started, size_t(i), true)) << p.se;
+    save(dir.path + "/edit.oxa", IN_PLACE, program(i));
+  }
+  ASSERT_TRUE(p.await("n = " + std::to_string(saves - 1) + "\n")) << p.so << p.se;
+  EXPECT_EQ(p.stop(SIGTERM), 15);
+  EXPECT_EQ(p.se.find("Could not open"), std::string::npos) << p.se;
+  std::string first = p.so.substr(0, p.so.find('\n') + 1);
+  EXPECT_NE(first, "fd = -1\n");
+  // Each stopped run, and the last one as the signal ends it.
+  EXPECT_EQ(count(p.so, first), size_t(saves + 1)) << p.so;
 }
 
 // A program file that links to one elsewhere is seen when the target is saved.

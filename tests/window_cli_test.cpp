@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "http_server.h"
 #include "support.h"
 
 namespace {
@@ -73,6 +74,17 @@ TEST(window_cli, a_termination_signal_ends_the_player_inside_a_message_box) {
   int st = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 15);
+}
+
+// A transfer that trickles for ever ends at the timeout in the window too.
+TEST(window_cli, in_the_window_the_timeout_ends_a_waited_transfer) {
+  display_env env("offscreen");
+  http_server server;
+  ASSERT_NE(server.port, 0);
+  temp_file f("main()\n{\n  call(\"" + server.url("/trickle?ms=1000") + "\");\n}\n");
+  run_result r = run_player({"--timeout", "1", f.path}, ".", "exec timeout -k 5 60");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("timeout: 1 s of program time\n"), std::string::npos) << r.err;
 }
 
 // The window writes frames and ends at the timeout, also once the program

@@ -66,7 +66,7 @@ time_t host_calendar() {
   return current ? current->calendar() : ::time(nullptr);
 }
 
-void window_closed() { run_state |= RS_QUIT | RS_ERROR; }
+void window_closed() { run_state |= RS_QUIT; }
 
 static bool timeout_fired;
 

@@ -22,6 +22,15 @@ struct pixmap;
 struct host {
   virtual ~host() = default;
   virtual void message_box(const char *caption, const char *text) = 0;
+  // The boxes of reports (caption "Error") and the player's own warnings:
+  // several texts in one box, in order; `error` when any of them is an
+  // error (else they are warnings or notices). Without a box of its own a
+  // host shows them one after another.
+  virtual void message_list(const char *caption, const char *const *texts, int count,
+                            bool error) {
+    (void)error;
+    for (int i = 0; i < count; i++) message_box(caption, texts[i]);
+  }
   virtual void status(const char *text) = 0;
   virtual void location(const char *url) = 0;
   virtual void pump() = 0;              // dispatch what is pending, never block
@@ -32,6 +41,8 @@ struct host {
   virtual uint32_t tick();              // milliseconds, monotonic, from the first call
   virtual time_t calendar() { return ::time(nullptr); }
   virtual void pointer(int *x, int *y) { *x = *y = 0; }
+  // The position a key event takes: the pointer's.
+  virtual void key_pointer(int *x, int *y) { pointer(x, y); }
   virtual void move_pointer(int, int) {}
   virtual void present(const pixmap *, int, int, int, int) {}  // x, y, w, h
   virtual void repaint() {}

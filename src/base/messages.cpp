@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/run_state.h"
 #include "base/host.h"
@@ -88,11 +89,51 @@ void diagnostic(const char *file, int line, bool error, const char *text) {
 
 void (*fatal_hook)();
 
+namespace {
+
+struct held_texts {
+  int depth = 0;
+  std::vector<std::string> texts;
+  bool error = false;
+};
+held_texts held;
+
+void show_error_box(const char *text, bool error) {
+  if (held.depth) {
+    held.texts.emplace_back(text);
+    held.error |= error;
+  } else if (host *h = the_host()) {
+    h->message_list("Error", &text, 1, error);
+  } else {
+    host_message_box("Error", text);
+  }
+}
+
+}  // namespace
+
+void messages_hold() { held.depth++; }
+
+void messages_release() {
+  if (held.depth > 0 && --held.depth > 0) return;
+  if (held.texts.empty()) return;
+  std::vector<const char *> list;
+  for (const std::string &t : held.texts) list.push_back(t.c_str());
+  if (host *h = the_host()) h->message_list("Error", list.data(), int(list.size()), held.error);
+  else
+    for (const char *t : list) host_message_box("Error", t);
+  held.texts.clear();
+  held.error = false;
+}
+
+void report_diagnostic(const char *text, bool error) { show_error_box(text, error); }
+
 void report(int level, const char *text) {
   if (diagnostic_file) diagnostic(nullptr, 0, level >= MSG_ERROR, text);
-  else host_message_box("Error", text);
+  else show_error_box(text, level >= MSG_ERROR);
   if (level >= MSG_ERROR) run_state |= RS_ERROR;
   if (level >= MSG_FATAL) {
+    held.depth = 0;
+    messages_release();
     if (fatal_hook) fatal_hook();
     app_exit(1);
   }

@@ -41,6 +41,17 @@ void report(int level, const std::string &text);
 // Run after a fatal report is shown, before the process ends; the fuzz
 // targets abort there, so that libFuzzer keeps the input that led to it.
 extern void (*fatal_hook)();
+// A diagnostic of a parse in the box of report(), caption "Error"; `error`
+// says whether it keeps the program from starting. run_state is left alone.
+void report_diagnostic(const char *text, bool error);
+
+// The diagnostics of one parse are shown together: from messages_hold to
+// messages_release the texts of report() and report_diagnostic() are kept,
+// and the release shows them as one list (host::message_list), an error
+// when any of them is one. Holds nest; a fatal report shows what was kept
+// first.
+void messages_hold();
+void messages_release();
 // A box with `caption`, the text prefixed by "Line N: " when line >= 0;
 // sets RS_ERROR.
 void report_caption(const char *caption, int line, const char *text);

@@ -10,6 +10,7 @@
 uint32_t run_state;
 void (*exit_hook)();
 void (*exit_cleanup)();
+bool output_failed;
 
 static char *program_file;
 
@@ -28,6 +29,7 @@ void app_exit(int code) {
     if (exit_cleanup) exit_cleanup();
     set_program_file(nullptr);
   }
+  if (code == 0 && output_failed) code = 2;
   std::fflush(stdout);
   std::fflush(stderr);
 #ifdef ORVANTA_ASAN

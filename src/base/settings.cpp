@@ -16,6 +16,11 @@
 
 static std::string loaded_from;
 static std::map<std::string, std::string> texts;
+static bool writable;   // loaded_from may be replaced by a stored key
+
+// A settings file holds a few lines: anything longer (a device that never
+// ends) is read only this far, and never written back.
+enum : size_t { SETTINGS_MAX = 1 << 20 };
 
 static bool exists(const std::string &p) { return access(p.c_str(), R_OK) == 0; }
 
@@ -77,10 +82,22 @@ static bool holds_key(const std::string &line, const char *key) {
 void settings_load(const char *path) {
   loaded_from = path ? path : "";
   texts.clear();
-  std::ifstream in(path);
+  struct stat st;
+  bool there = path && stat(path, &st) == 0;
+  writable = path && (!there || S_ISREG(st.st_mode));
+  std::ifstream in(path ? path : "", std::ios::binary);
+  std::string all(SETTINGS_MAX + 1, '\0');
+  in.read(all.data(), static_cast<std::streamsize>(all.size()));
+  all.resize(static_cast<size_t>(in.gcount()));
+  if (all.size() > SETTINGS_MAX) {
+    all.resize(SETTINGS_MAX);
+    writable = false;
+    std::fprintf(stderr, "orvanta: %s is larger than 1 MB: only its first 1 MB is read\n", path);
+  }
+  std::istringstream lines(all);
   std::string line, key, value;
   bool ours = false;
-  while (std::getline(in, line))
+  while (std::getline(lines, line))
     if (!is_section(line, &ours) && ours && key_value(line, &key, &value))
       texts[lower(key.c_str())] = value;
 }
@@ -171,7 +188,7 @@ static bool replace_file(const std::string &path, const std::vector<std::string>
 
 bool setting_store(const char *key, int value) {
   texts[lower(key)] = std::to_string(value);
-  if (loaded_from.empty()) return false;
+  if (loaded_from.empty() || !writable) return false;
   std::string eol;
   std::vector<std::string> lines;
   if (!read_lines(loaded_from, lines, &eol)) return false;

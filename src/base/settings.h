@@ -9,6 +9,9 @@
 // extension "INI", else $XDG_CONFIG_HOME/orvanta/orvanta.ini.
 std::string settings_default_path(const char *argv0);
 
+// Reads at most the first 1 MB of the file (saying so on standard error
+// when there is more); such a file, and one that is no regular file, is
+// never written back.
 void settings_load(const char *path);
 int setting(const char *key, int fallback = 0);
 // The value as written (trimmed), or `fallback` when the key is missing.

@@ -1,6 +1,7 @@
 // The built-ins that run another program by URL and move the running
 // program's URL: call and setAnchor.
 #include "base/host.h"
+#include "base/messages.h"
 #include "builtins/library.h"
 #include "net/url.h"
 #include "records/model.h"
@@ -9,7 +10,9 @@ int (*nested_run)(const char *url);
 
 int32_t bi_call(expr_item *a) {
   return with_text_arg(a, "call", 0, [](const char *url) {
-    if (nested_run) nested_run(url);
+    // A local program that the caller may not have is as one that is missing.
+    if (url_local_refused(url)) report(MSG_ERROR, msg(4162, url));
+    else if (nested_run) nested_run(url);
     return 0;
   });
 }

@@ -76,7 +76,8 @@ int stream_putc(int fd, int c) {
 }
 
 int file_save(const char *name) {
-  if (!setting("AllowLocalWrite")) {
+  // A program from the network touches no local file without the right to read them.
+  if (!setting("AllowLocalWrite") || (!setting("AllowLocalAccess") && url_remote_program())) {
     report(MSG_NOTICE, msg(4387));
     return 1;
   }
@@ -137,7 +138,7 @@ int32_t bi_open(expr_item *a) {
   if (!url) return -1;
   char *mode = arg_text(&a, 2, "open");
   args_done(a, 2, "open");
-  int32_t fd = mode ? openURL(url, mode) : -1;
+  int32_t fd = mode ? openURL(url, mode, current_sim) : -1;
   std::free(url);
   std::free(mode);
   return fd;

@@ -18,7 +18,7 @@ int32_t bi_waitOnInput(expr_item *a) {
   sim_instance *s = current_sim;
   if (!s) return 0;
   input_event *tail = s->event_last;
-  while (s->event_last == tail && !(run_state & (RS_STOP_MASK | RS_QUIT)))
+  while (s->event_last == tail && !(run_state & RS_STOP_MASK))
     host_wait_message();
   return 0;
 }

@@ -52,14 +52,16 @@ int32_t bi_sound(expr_item *a) {
   int32_t duration = arg_int(&a, 4, "sound");
   args_done(a, 4, "sound");
   check_ranges(&volume, &pitch, &duration);
-  char *local = url ? getURL(url) : nullptr;
+  // A local sound that the program may not have is as one that is missing.
+  bool refused = url && url_local_refused(url);
+  char *local = url && !refused ? getURL(url) : nullptr;
   int32_t result = 0;
-  if (!local) {
-    // A missing sound is no reason to stop the program: a warning.
-    report(MSG_NOTICE, msg(4204, url ? url : ""));
-  } else if (std::strchr(url, '.') && wave_file(local)) {
+  if (local && std::strchr(url, '.') && wave_file(local)) {
     if (the_host()) the_host()->play_wave(local);
     result = 1;
+  } else if (!local && !refused && !last_url_failure().stopped) {
+    // A missing sound is no reason to stop the program: a warning.
+    report(MSG_NOTICE, msg(4204, url ? url : "") + url_failure_text());
   }
   std::free(local);
   std::free(url);

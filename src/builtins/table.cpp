@@ -1,8 +1,6 @@
 // The table of built-in functions, in the order programs have always seen,
-// and the lookup the parser uses. Names whose routines are not built yet
-// are not built-ins.
-#include <cstring>
-
+// installed for the parser's lookup as the program starts. Names whose
+// routines are not built yet are not built-ins.
 #include "builtins/library.h"
 
 #define I(name, fn) {name, '%', bi_##fn, nullptr, nullptr}
@@ -108,9 +106,6 @@ const builtin_entry builtin_table[] = {
     {nullptr, 0, nullptr, nullptr, nullptr},
 };
 
-const builtin_entry *builtin_lookup(const char *name) {
-  if (!name) return nullptr;
-  for (const builtin_entry *e = builtin_table; e->name; e++)
-    if (!std::strcmp(e->name, name)) return e;
-  return nullptr;
-}
+// Linking the built-ins pulls this in (the library's link options name
+// builtin_table), so that the table is there wherever a parser is.
+[[maybe_unused]] static const bool installed = (builtin_entries = builtin_table, true);

@@ -29,6 +29,7 @@
 #include "parser/parser.h"
 
 void (*run_hook)();
+void (*reloaded_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
   damage_reset();
@@ -53,6 +54,7 @@ void sim_dispose() {
   // The live items leave their level nodes as they are freed with the
   // program model, so the nodes go after it.
   image_release_owner(s);
+  closeURLs(s);
   std::free(s->file_name);
   s->file_name = nullptr;
   program_free(s);
@@ -79,6 +81,28 @@ void settings_start(const char *path) {
   error_stream_init(setting("RedirectStderr"));
 }
 
+// A fetched program is named by its URL, with why its transfer failed when
+// it did: its temporary file means nothing to the user.
+static std::string cannot_open(const char *name) {
+  const char *url = localFileURL(name);
+  if (!url || !std::strncmp(url, "file:", 5)) return msg(4162, name);
+  std::string text = msg(4162, url);
+  const url_failure &why = last_url_failure();
+  if (why.url == url && !why.cause.empty()) text.insert(text.size() - 1, " (" + why.cause + ")");
+  return text;
+}
+
+enum { TEXT_PROBE = 4096 };
+
+// A program is text: a NUL byte near the start marks a picture, an archive
+// or some other file that would give a parse message every few bytes.
+static bool binary_file(FILE *f) {
+  char head[TEXT_PROBE];
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  return std::memchr(head, 0, n) != nullptr;
+}
+
 FILE *open_program(const char *name) {
   FILE *f = name ? std::fopen(name, "rb") : nullptr;
   struct stat st;
@@ -87,7 +111,14 @@ FILE *open_program(const char *name) {
     std::fclose(f);
     f = nullptr;
   }
-  if (!f) report(MSG_ERROR, msg(4162, name ? name : ""));
+  if (!f) {
+    report(MSG_ERROR, cannot_open(name ? name : ""));
+  } else if (binary_file(f)) {
+    std::fclose(f);
+    f = nullptr;
+    const char *url = localFileURL(name);
+    report(MSG_ERROR, format("%s is not a Vesk program (it holds binary data).\n", url ? url : name));
+  }
   return f;
 }
 
@@ -99,7 +130,12 @@ int run_program_file() {
       sim_create(SIM_WIDTH, SIM_HEIGHT, 0);
       current_sim->file_name = xstrdup(get_program_file());
       FILE *f = open_program(get_program_file());
-      if (!f) return 1;
+      // A Reload that finds no file ends here: the program below must not
+      // take its bits for a Reload of its own.
+      if (!f) {
+        run_state &= ~(RS_RELOAD | RS_RESTART);
+        return 1;
+      }
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);
@@ -110,6 +146,7 @@ int run_program_file() {
     sim_run(current_sim);
     show_status("Simulation is done");
     if (run_state & RS_RELOAD) {
+      if (reloaded_hook) reloaded_hook();
       // A Reload chosen inside a transfer's wait fetches the file only now.
       if (the_host()) the_host()->run_commands();
       sim_dispose();

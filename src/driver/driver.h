@@ -13,7 +13,8 @@ struct sim_instance;
 enum { SIM_WIDTH = 640, SIM_HEIGHT = 400 };
 
 // Opens a program file for parsing; a missing file or a folder is reported
-// (4162) and gives none.
+// (4162) and gives none, and so does a file with a NUL byte in its first
+// 4 KB, reported as not a Vesk program.
 FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
 // The program named on the command line becomes the program file: a local
@@ -27,3 +28,5 @@ void sim_dispose();
 
 // Runs before each run of run_program_file, after "Starting simulation".
 extern void (*run_hook)();
+// Runs after a run that a Reload stopped, before its instance is disposed of.
+extern void (*reloaded_hook)();

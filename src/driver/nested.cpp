@@ -26,7 +26,9 @@ int run_nested(const char *url) {
     // Nothing ran: the caller keeps its base, not the URL that failed.
     std::free(base_url);
     base_url = before;
-    report(MSG_NOTICE, msg(4204, url ? url : ""));
+    // A wait that the user ended needs no box to say so.
+    if (!last_url_failure().stopped)
+      report(MSG_NOTICE, msg(4204, url ? url : "") + url_failure_text());
     return 0;
   }
   set_program_file(local);

@@ -1,5 +1,6 @@
 #include "driver/script.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -255,9 +256,11 @@ bool script_parse(const char *name, const std::string &text, std::string *error)
   return true;
 }
 
+// A folder opens for reading here but reads as nothing: it cannot be read.
 bool script_load(const char *file, std::string *error) {
   std::ifstream f(file, std::ios::binary);
-  if (!f) {
+  struct stat st;
+  if (!f || stat(file, &st) != 0 || S_ISDIR(st.st_mode)) {
     *error = std::string(file) + ": cannot be read";
     return false;
   }

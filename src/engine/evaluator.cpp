@@ -90,8 +90,8 @@ static int32_t int_operator(op *o) {
   bool bad = false;
   int32_t l = int_operand(o->left.o, 4291, 0, bad);
   if (bad) return 0;
-  if (o->fn.i == op_or_i && l) return 1;
-  if (o->fn.i == op_and_i && !l) return 0;
+  int32_t decided;
+  if (short_circuit_i(o->fn.i, l, &decided)) return decided;
   if (run_state & RS_STOP_MASK) return 1;
   int32_t r = 0;
   if (o->right) {
@@ -161,8 +161,8 @@ static double float_operator(op *o) {
   bool bad = false;
   double l = float_operand(o->left.o, 4291, 1.0, bad);
   if (bad) return 1.0;
-  if (o->fn.f == op_or_f && l != 0.0) return 1.0;
-  if (o->fn.f == op_and_f && l == 0.0) return 0.0;
+  double decided;
+  if (short_circuit_f(o->fn.f, l, &decided)) return decided;
   if (run_state & RS_STOP_MASK) return 1.0;
   double r = 0.0;
   if (o->right) {
@@ -360,11 +360,11 @@ int32_t op_inc_i(op *o, int32_t l, int32_t) {
   op *t = o->left.o;
   if (!t || t->type != DO_VINST || (t->flag != F_INT_VAR && t->flag != F_INT_ARRAY) || !t->left.p) {
     report(MSG_ERROR, load_message(4288, nullptr));
-    return int32_t(uint32_t(l) + 1u);
+    return wrap_add(l, 1);
   }
   int32_t *slot = t->flag == F_INT_VAR ? &var_of(t)->value.i : static_cast<int32_t *>(element(t));
-  if (slot) *slot = int32_t(uint32_t(*slot) + 1u);
+  if (slot) *slot = wrap_add(*slot, 1);
   if (t->flag == F_INT_VAR) note_change(var_of(t));
   else note_element(t, slot);
-  return int32_t(uint32_t(l) + 1u);
+  return wrap_add(l, 1);
 }

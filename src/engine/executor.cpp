@@ -47,12 +47,12 @@ static inline void between_statements() {
 struct rebinding {
   struct param {
     aparam *p;
-    void *bound;
+    attr_source bound;
     int32_t npoints;
   };
   std::vector<param> params;
   std::vector<std::pair<vdecl *, vinst *>> vars;
-  std::vector<std::pair<uint8_t, void *>> args;   // each copied argument's kind and copy
+  std::vector<attr_source> args;   // each argument's copy, in order
 };
 
 static bool object_active(sim_instance *s, odecl *od) {
@@ -72,19 +72,14 @@ static point_item *points_copy(point_item *from, int32_t n) {
   return head;
 }
 
-// A parameter named by an argument of the enclosing use keeps that use's
-// binding, which object_bind_args takes over as it is.
-static bool copied(const obj_arg *a) {
-  if (!a->value) return false;
-  return a->kind == AP_EXPR || ((a->kind == AP_POINTS || a->kind == AP_TRANSLATION) && !a->from_param);
-}
-
-static void *arg_copy(const obj_arg *a) {
-  switch (a->kind) {
-  case AP_EXPR: return bound_copy(static_cast<op *>(a->value));
-  case AP_POINTS: return points_copy(static_cast<point_item *>(a->value), a->npoints);
-  default: return live_translation(static_cast<translation_entry *>(a->value), current_sim->call_frame);
-  }
+// An argument that names a parameter of the enclosing use gets no copy:
+// object_bind_args has taken that use's binding over as it is.
+static attr_source arg_copy(const obj_arg *a) {
+  if (op *e = a->value.expr()) return source_of(bound_copy(e));
+  if (point_item *p = a->value.point_list()) return source_of(points_copy(p, a->npoints));
+  if (translation_entry *t = a->value.translations())
+    return source_of(live_translation(t, current_sim->call_frame));
+  return {};
 }
 
 static void rebind_start(rebinding &r, odecl *od, act *use) {
@@ -92,26 +87,24 @@ static void rebind_start(rebinding &r, odecl *od, act *use) {
     r.params.push_back({p, p->bound, p->bound_npoints});
   for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
-    if (copied(a)) r.args.push_back({a->kind, arg_copy(a)});
+    r.args.push_back(arg_copy(a));
 }
 
 static void rebind_values(rebinding &r, odecl *od, act *use) {
   size_t i = 0;
-  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next) {
-    if (!copied(a)) continue;
-    aparam *p = find_aparam(as_scope(od), a->name ? a->name : "");
-    if (p && p->kind == a->kind) p->bound = r.args[i].second;
-    i++;
+  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next, i++) {
+    if (r.args[i].tag == SRC_NONE) continue;
+    if (aparam *p = find_aparam(as_scope(od), a->name ? a->name : "")) p->bound = r.args[i];
   }
 }
 
 static void rebind_end(rebinding &r) {
   for (auto &h : r.params) h.p->bound = h.bound, h.p->bound_npoints = h.npoints;
   for (auto &[d, v] : r.vars) d->binding = v;
-  for (auto &[kind, v] : r.args) {
-    if (kind == AP_EXPR) op_free(static_cast<op *>(v));
-    else if (kind == AP_POINTS) point_list_free(static_cast<point_item *>(v));
-    else live_translation_free(static_cast<translation_entry *>(v));
+  for (attr_source &c : r.args) {
+    op_free(c.expr());
+    point_list_free(c.point_list());
+    live_translation_free(c.translations());
   }
 }
 
@@ -202,7 +195,7 @@ static void perform_return(action *a) {
   }
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
-  run_state |= RS_ERROR;
+  run_state |= RS_RETURN;
 }
 
 // A statement by its fields; false after a return.
@@ -335,7 +328,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   s->call_frame = f;
   simulate(f->body);
   if (s->return_frame == f) {
-    run_state &= ~uint32_t(RS_ERROR);
+    run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
   bool kept = frame_end(f);

@@ -45,75 +45,37 @@ struct Node {
   static double f(op *n) { return n->rf(n); }
 };
 
-inline uint32_t u(int32_t v) { return uint32_t(v); }
-
-// Operators, inline for the common ones; Calls goes through the node's own
-// routine. or/and mark the short circuit on the left value.
-enum Short { NONE, OR, AND };
-#define INT_OP(NAME, EXPR)                                                \
-  struct NAME {                                                           \
-    static constexpr Short sc = NONE;                                     \
-    static int32_t run(op *, int32_t l, int32_t r) { return EXPR; }       \
+// Operators: the table's inline forms, and Call for those that go through
+// the node's own routine. `sc` marks the short circuit on the left value.
+#define INLINE_I(NAME, SC, VALUE)                                          \
+  struct NAME##_i {                                                         \
+    static constexpr op_short sc = SC;                                      \
+    static int32_t run(op *, int32_t l, int32_t r) { return VALUE; }        \
   };
-INT_OP(AddI, int32_t(u(l) + u(r)))
-INT_OP(SubI, int32_t(u(l) - u(r)))
-INT_OP(MulI, int32_t(u(l) * u(r)))
-INT_OP(BitAndI, l & r)
-INT_OP(BitOrI, l | r)
-INT_OP(EqI, l == r)
-INT_OP(NeI, l != r)
-INT_OP(LtI, l < r)
-INT_OP(LeI, l <= r)
-INT_OP(GtI, l > r)
-INT_OP(GeI, l >= r)
-INT_OP(ShlI, int32_t(u(l) << (r & 31)))
-INT_OP(ShrI, l >> (r & 31))
+#define INLINE_F(NAME, SC, VALUE)                                          \
+  struct NAME##_f {                                                         \
+    static constexpr op_short sc = SC;                                      \
+    static double run(op *, double l, double r) { return VALUE; }           \
+  };
+INT_OPERATIONS(INLINE_I)
+FLOAT_OPERATIONS(INLINE_F)
+#undef INLINE_I
+#undef INLINE_F
 struct CallI {
-  static constexpr Short sc = NONE;
+  static constexpr op_short sc = SC_NO;
   static int32_t run(op *o, int32_t l, int32_t r) { return o->fn.i(o, l, r); }
 };
-struct OrI {
-  static constexpr Short sc = OR;
-  static int32_t run(op *, int32_t l, int32_t r) { return l || r; }
-};
-struct AndI {
-  static constexpr Short sc = AND;
-  static int32_t run(op *, int32_t l, int32_t r) { return l && r; }
-};
-
-#define FLOAT_OP(NAME, EXPR)                                              \
-  struct NAME {                                                           \
-    static constexpr Short sc = NONE;                                     \
-    static double run(op *, double l, double r) { return EXPR; }          \
-  };
-FLOAT_OP(AddF, l + r)
-FLOAT_OP(SubF, l - r)
-FLOAT_OP(MulF, l * r)
-FLOAT_OP(EqF, l == r ? 1.0 : 0.0)
-FLOAT_OP(NeF, l != r ? 1.0 : 0.0)
-FLOAT_OP(LtF, l < r ? 1.0 : 0.0)
-FLOAT_OP(LeF, l <= r ? 1.0 : 0.0)
-FLOAT_OP(GtF, l > r ? 1.0 : 0.0)
-FLOAT_OP(GeF, l >= r ? 1.0 : 0.0)
 struct CallF {
-  static constexpr Short sc = NONE;
+  static constexpr op_short sc = SC_NO;
   static double run(op *o, double l, double r) { return o->fn.f(o, l, r); }
-};
-struct OrF {
-  static constexpr Short sc = OR;
-  static double run(op *, double l, double r) { return l != 0.0 || r != 0.0 ? 1.0 : 0.0; }
-};
-struct AndF {
-  static constexpr Short sc = AND;
-  static double run(op *, double l, double r) { return l != 0.0 && r != 0.0 ? 1.0 : 0.0; }
 };
 
 // The order of the general form: left, its short circuit, a stop check,
 // right, a stop check, the routine. A pure right operand cannot stop.
 template <class L, class R, class F> int32_t bin_i(op *o) {
   int32_t l = L::i(o->left.o);
-  if constexpr (F::sc == OR) { if (l) return 1; }
-  if constexpr (F::sc == AND) { if (!l) return 0; }
+  if constexpr (F::sc == SC_OR) { if (l) return 1; }
+  if constexpr (F::sc == SC_AND) { if (!l) return 0; }
   if (stopped()) return 1;
   int32_t r = R::i(o->right);
   if constexpr (!R::pure) { if (stopped()) return 1; }
@@ -122,16 +84,16 @@ template <class L, class R, class F> int32_t bin_i(op *o) {
 
 template <class L, class F> int32_t unary_i(op *o) {
   int32_t l = L::i(o->left.o);
-  if constexpr (F::sc == OR) { if (l) return 1; }
-  if constexpr (F::sc == AND) { if (!l) return 0; }
+  if constexpr (F::sc == SC_OR) { if (l) return 1; }
+  if constexpr (F::sc == SC_AND) { if (!l) return 0; }
   if (stopped()) return 1;
   return F::run(o, l, 0);
 }
 
 template <class L, class R, class F> double bin_f(op *o) {
   double l = L::f(o->left.o);
-  if constexpr (F::sc == OR) { if (l != 0.0) return 1.0; }
-  if constexpr (F::sc == AND) { if (l == 0.0) return 0.0; }
+  if constexpr (F::sc == SC_OR) { if (l != 0.0) return 1.0; }
+  if constexpr (F::sc == SC_AND) { if (l == 0.0) return 0.0; }
   if (stopped()) return 1.0;
   double r = R::f(o->right);
   if constexpr (!R::pure) { if (stopped()) return 1.0; }
@@ -140,8 +102,8 @@ template <class L, class R, class F> double bin_f(op *o) {
 
 template <class L, class F> double unary_f(op *o) {
   double l = L::f(o->left.o);
-  if constexpr (F::sc == OR) { if (l != 0.0) return 1.0; }
-  if constexpr (F::sc == AND) { if (l == 0.0) return 0.0; }
+  if constexpr (F::sc == SC_OR) { if (l != 0.0) return 1.0; }
+  if constexpr (F::sc == SC_AND) { if (l == 0.0) return 0.0; }
   if (stopped()) return 1.0;
   return F::run(o, l, 0.0);
 }
@@ -329,12 +291,6 @@ template <class F> op_run_i fuse_i(op_run_i right) {
   return nullptr;
 }
 
-template <class... F> op_run_i fuse_any(op_run_i right) {
-  op_run_i r = nullptr;
-  ((r = r ? r : fuse_i<F>(right)), ...);
-  return r;
-}
-
 template <class X> op_run_i pick_set_elem_i(op *r) {
   if (IVar::fits(r)) return set_int_elem<IVar, X>;
   if (ILit::fits(r)) return set_int_elem<ILit, X>;
@@ -356,9 +312,10 @@ op_run_i pick_set_int(op *o) {
   if (!t || !r || t->flag != F_INT_VAR || !t->left.p) return nullptr;
   if (IVar::fits(r)) return set_int_var<IVar>;
   if (ILit::fits(r)) return set_int_var<ILit>;
-  if (op_run_i f = fuse_any<AddI, SubI, MulI, BitAndI, BitOrI, EqI, NeI, LtI, LeI, GtI, GeI,
-                            ShlI, ShrI>(r->ri))
-    return f;
+#define FUSE(NAME, SC, VALUE) \
+  if (op_run_i f = fuse_i<NAME##_i>(r->ri)) return f;
+  INT_OPERATIONS(FUSE)
+#undef FUSE
   if (Node::fits(r)) return set_int_var<Node>;
   return nullptr;
 }
@@ -378,24 +335,12 @@ op_run_i int_oper(op *o) {
   op_fn_i f = o->fn.i;
   if (!f) return nullptr;
   if (f == l_ass) return pick_set_int(o);
-  if (f == op_add_i) return pick_i<AddI>(o);
-  if (f == op_sub_i) return pick_i<SubI>(o);
-  if (f == op_mul_i) return pick_i<MulI>(o);
-  if (f == op_bitand_i) return pick_i<BitAndI>(o);
-  if (f == op_bitor_i) return pick_i<BitOrI>(o);
-  if (f == op_eq_i) return pick_i<EqI>(o);
-  if (f == op_ne_i) return pick_i<NeI>(o);
-  if (f == op_lt_i) return pick_i<LtI>(o);
-  if (f == op_le_i) return pick_i<LeI>(o);
-  if (f == op_gt_i) return pick_i<GtI>(o);
-  if (f == op_ge_i) return pick_i<GeI>(o);
-  if (f == op_shl_i) return pick_i<ShlI>(o);
-  if (f == op_shr_i) return pick_i<ShrI>(o);
-  if (f == op_or_i) return pick_i<OrI>(o);
-  if (f == op_and_i) return pick_i<AndI>(o);
+#define PICK(NAME, SC, VALUE) \
+  if (f == op_##NAME##_i) return pick_i<NAME##_i>(o);
+  INT_OPERATIONS(PICK)
+#undef PICK
+  if (f == op_rem_i) return pick_i<CallI>(o);
   // Stores, freezes and the text-reading operators keep the general form.
-  if (f == op_rem_i || f == op_pow_i || f == op_neg_i || f == op_not_i || f == op_plus_i)
-    return pick_i<CallI>(o);
   return nullptr;
 }
 
@@ -403,20 +348,11 @@ op_run_f float_oper(op *o) {
   op_fn_f f = o->fn.f;
   if (!f) return nullptr;
   if (f == r_ass) return pick_set_float(o);
-  if (f == op_add_f) return pick_f<AddF>(o);
-  if (f == op_sub_f) return pick_f<SubF>(o);
-  if (f == op_mul_f) return pick_f<MulF>(o);
-  if (f == op_eq_f) return pick_f<EqF>(o);
-  if (f == op_ne_f) return pick_f<NeF>(o);
-  if (f == op_lt_f) return pick_f<LtF>(o);
-  if (f == op_le_f) return pick_f<LeF>(o);
-  if (f == op_gt_f) return pick_f<GtF>(o);
-  if (f == op_ge_f) return pick_f<GeF>(o);
-  if (f == op_or_f) return pick_f<OrF>(o);
-  if (f == op_and_f) return pick_f<AndF>(o);
-  if (f == op_div_f || f == op_pow_f || f == op_neg_f || f == op_not_f || f == op_plus_f ||
-      f == op_rem_f || f == op_bitand_f || f == op_bitor_f)
-    return pick_f<CallF>(o);
+#define PICK(NAME, SC, VALUE) \
+  if (f == op_##NAME##_f) return pick_f<NAME##_f>(o);
+  FLOAT_OPERATIONS(PICK)
+#undef PICK
+  if (f == op_div_f) return pick_f<CallF>(o);
   return nullptr;
 }
 

@@ -24,7 +24,7 @@ static bool spec_fits(const event_spec *sp, const input_event *e) {
 
 static translation_entry *entry_for(inputarea *ia, const input_event *e) {
   if (!ia->translation) return nullptr;
-  for (translation_entry *t = ia->translation->expr.tr; t; t = t->next)
+  for (translation_entry *t = ia->translation->expr.translations(); t; t = t->next)
     for (event_spec *sp = t->events; sp; sp = sp->next)
       if (spec_fits(sp, e)) return t;
   return nullptr;

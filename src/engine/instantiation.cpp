@@ -150,11 +150,6 @@ op *bound_copy(op *o) {
   return r;
 }
 
-static bool is_freeze(op *o) {
-  return o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t;
-}
-
-
 bool depth_enter(op *o) {
   if (inst.tree_depth >= EXPR_MAX_DEPTH) {
     if (!inst.depth_reported)
@@ -181,7 +176,7 @@ op *point_list_use(op *o, op *(*copy)(op *)) {
   } else {
     auto *p = static_cast<aparam *>(o->left.p);
     int32_t n = 0;
-    for (auto *q = static_cast<point_item *>(p->bound); q && n < p->bound_npoints; q = q->next, n++) {
+    for (point_item *q = p->bound.point_list(); q && n < p->bound_npoints; q = q->next, n++) {
       from.push_back(q->x);
       from.push_back(q->y);
     }
@@ -209,7 +204,7 @@ op *i_oper(op *o) {
 
 static op *i_node(op *o) {
   uint8_t f = o->flag;
-  if (f >= 65 && f <= 67 && o->fn.i && is_freeze(o)) return frozen(o);
+  if (is_freeze(o)) return frozen(o);
   if (f == K_APARAM && o->type == DO_VINST && o->left.p) return point_list_use(o, i_oper);
   if (f == K_APARAM && o->type != DO_VINST) {
     not_reusable();
@@ -308,7 +303,6 @@ static obj_arg *copy_obj_arg(obj_arg *a) {
   c->kind = a->kind;
   c->name = xstrdup(a->name);
   c->npoints = a->npoints;
-  c->from_param = a->from_param;
   c->value = a->value;
   c->borrowed = 1;
   return c;

@@ -79,24 +79,20 @@ static op *opt(op *o, nattr *a, bool *constant, int *has_call, bool bound = fals
 // The pairs of the points: the declaration's, or those an object use bound.
 static void points_instantiate(nattr *d, nattr *a, uint8_t kind, bool *constant, int *has_call) {
   int32_t declared = *owner_npoints(a);   // copied from the declaration
-  point_item *bound = nullptr;
-  if (d->from_param) {
-    aparam *p = d->expr.param;
-    bound = p ? static_cast<point_item *>(p->bound) : nullptr;
-    declared = p ? p->bound_npoints : 0;
-  }
+  aparam *p = d->expr.param();
+  if (d->expr.from_param()) declared = p ? p->bound_npoints : 0;
   int32_t n = std::max<int32_t>(declared, min_points(kind));
   *owner_npoints(a) = n;
-  a->expr.pairs = static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *)));
-  if (d->from_param) {
+  op **pairs = static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *)));
+  a->expr = source_of(pairs);
+  if (d->expr.from_param()) {
     int32_t i = 0;
-    for (point_item *p = bound; p && i < n; p = p->next, i++) {
-      a->expr.pairs[2 * i] = opt(p->x, a, constant, has_call, true);
-      a->expr.pairs[2 * i + 1] = opt(p->y, a, constant, has_call, true);
+    for (point_item *q = p ? p->bound.point_list() : nullptr; q && i < n; q = q->next, i++) {
+      pairs[2 * i] = opt(q->x, a, constant, has_call, true);
+      pairs[2 * i + 1] = opt(q->y, a, constant, has_call, true);
     }
-  } else {
-    for (int32_t i = 0; i < 2 * declared && d->expr.pairs; i++)
-      a->expr.pairs[i] = opt(d->expr.pairs[i], a, constant, has_call);
+  } else if (op **from = d->expr.pairs()) {
+    for (int32_t i = 0; i < 2 * declared; i++) pairs[i] = opt(from[i], a, constant, has_call);
   }
   a->value.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
   a->applied.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
@@ -112,7 +108,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
   }
   nattr *a = alloc_zeroed<nattr>();
   a->owner_kind = owner_kind_of(kind);
-  a->parent.p = owner;
+  a->owner = owner;
   a->code = d->code;
   bool constant = true;
   int has_call = 0;
@@ -120,7 +116,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
     case TOK_ACTIVE: case TOK_COLOR: case TOK_DECIMALS: case TOK_ENDANGLE: case TOK_FILL:
     case TOK_LINEWIDTH: case TOK_SAVEBG: case TOK_STARTANGLE: case TOK_DASHES: case TOK_LEVEL:
     case TOK_OUTINT: case TOK_TEXTURE: case TOK_OUTFLOAT:
-      a->expr.o = opt(d->expr.o, a, &constant, &has_call);
+      a->expr = source_of(opt(d->expr.expr(), a, &constant, &has_call));
       a->value = d->value;
       a->applied.i = d->applied.i;
       if (d->code == TOK_DASHES) a->applied.dash = dash_for(0);
@@ -128,7 +124,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
       if (d->code == TOK_LEVEL) a->applied.level = nullptr;
       break;
     case TOK_FONT: case TOK_OUTTEXT: case TOK_IMAGE:
-      a->expr.o = opt(d->expr.o, a, &constant, &has_call);
+      a->expr = source_of(opt(d->expr.expr(), a, &constant, &has_call));
       a->value.t = xstrdup(d->value.t ? d->value.t : "");
       if (d->code == TOK_IMAGE) {
         image_init();
@@ -137,13 +133,12 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
       }
       break;
     case TOK_POINTS:
-      a->from_param = 0;
       points_instantiate(d, a, kind, &constant, &has_call);
       break;
     case TOK_TRANSLATION: {
-      translation_entry *t = d->expr.tr;
-      if (d->from_param) t = d->expr.param ? static_cast<translation_entry *>(d->expr.param->bound) : nullptr;
-      a->expr.tr = live_translation(t, f);
+      aparam *p = d->expr.param();
+      translation_entry *t = p ? p->bound.translations() : d->expr.translations();
+      a->expr = source_of(live_translation(t, f));
       a->evaluated = 1;
       return a;   // complete; never queued
     }
@@ -280,16 +275,17 @@ static bool store_text(nattr *a, char *t) {
 // Evaluates the value by the attribute's type; false when the step is
 // skipped: an expression whose value did not change, evaluated before.
 static bool eval_value(nattr *a) {
-  if (!a->expr.o) return true;
+  op *e = a->expr.expr();
+  if (!e) return true;
   bool changed;
   if (is_text_attr(a->code)) {
-    changed = store_text(a, t_calc_dup(a->expr.o));
+    changed = store_text(a, t_calc_dup(e));
   } else if (a->code == TOK_OUTFLOAT) {
-    double v = f_calculate(a->expr.o);
+    double v = f_calculate(e);
     changed = std::memcmp(&v, &a->value.f, sizeof v) != 0;
     a->value.f = v;
   } else {
-    int32_t v = calculate(a->expr.o);
+    int32_t v = calculate(e);
     changed = v != a->value.i;
     a->value.i = v;
   }
@@ -304,8 +300,9 @@ static bool eval_points(nattr *a) {
   int32_t n = 2 * *owner_npoints(a);
   bool changed = !a->evaluated;
   int32_t *v = a->value.points;
-  for (int32_t i = 0; a->expr.pairs && i < n; i += 2) {
-    op **e = &a->expr.pairs[i];
+  op **pairs = a->expr.pairs();
+  for (int32_t i = 0; pairs && i < n; i += 2) {
+    op **e = &pairs[i];
     if (!e[0]) continue;
     int32_t x = int_of(e[0]), y = int_of(e[1]);
     changed |= x != v[i] || y != v[i + 1];
@@ -397,7 +394,7 @@ static void savebg_evaluate(nattr *a) {
 }
 
 void attr_evaluate_gobject(nattr *a) {
-  gobject *g = a->parent.gobject;
+  gobject *g = a->object();
   int8_t with_sb, without_sb;
   if (a->code == TOK_POINTS) {
     object_points(g, a);
@@ -413,7 +410,7 @@ void attr_evaluate_gobject(nattr *a) {
 }
 
 void attr_evaluate_window(nattr *a) {
-  typwin *w = a->parent.typwin;
+  typwin *w = a->window();
   switch (a->code) {
     case TOK_ACTIVE:
       if (!eval_value(a)) break;
@@ -435,7 +432,7 @@ void attr_evaluate_window(nattr *a) {
 }
 
 void attr_evaluate_inputarea(nattr *a) {
-  inputarea *ia = a->parent.inputarea;
+  inputarea *ia = a->area();
   switch (a->code) {
     case TOK_ACTIVE:
       eval_value(a);
@@ -489,7 +486,7 @@ void object_bind_args(frame *f, act *use) {
   odecl *od = static_cast<odecl *>(use->target);
   // A parameter the use does not name is bound to nothing.
   for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next) {
-    p->bound = nullptr;
+    p->bound = {};
     p->bound_npoints = 0;
   }
   for (obj_arg *arg = reinterpret_cast<obj_arg *>(use->args); arg; arg = arg->next) {
@@ -498,9 +495,9 @@ void object_bind_args(frame *f, act *use) {
       report(MSG_ERROR, format("Error: Illegal attribute %s", arg->name ? arg->name : ""));
       continue;
     }
-    if (arg->from_param && p->kind != AP_EXPR) {
-      aparam *outer = static_cast<aparam *>(arg->value);
-      p->bound = outer ? outer->bound : nullptr;
+    if (arg->value.from_param()) {
+      aparam *outer = arg->value.param();
+      p->bound = outer ? outer->bound : attr_source{};
       p->bound_npoints = outer ? outer->bound_npoints : 0;
     } else {
       p->bound = arg->value;
@@ -510,7 +507,7 @@ void object_bind_args(frame *f, act *use) {
   (void)f;
 }
 
-op *aparam_bound(aparam *p) { return p && p->kind == AP_EXPR ? static_cast<op *>(p->bound) : nullptr; }
+op *aparam_bound(aparam *p) { return p ? p->bound.expr() : nullptr; }
 
 // Freeing.
 
@@ -536,29 +533,29 @@ template <class T> static void drop2(T *&head, void (*release)(T *)) {
 void nattr_free(nattr *a) {
   if (!a) return;
   switch (a->code) {
-    case TOK_FONT: std::free(a->value.t); op_free(a->expr.o); break;
+    case TOK_FONT: std::free(a->value.t); op_free(a->expr.expr()); break;
     case TOK_OUTTEXT:
       std::free(a->value.t);
-      op_free(a->expr.o);
+      op_free(a->expr.expr());
       layout_free(static_cast<text_layout *>(a->applied.layout));
       break;
     case TOK_OUTINT: case TOK_OUTFLOAT:
-      op_free(a->expr.o);
+      op_free(a->expr.expr());
       layout_free(static_cast<text_layout *>(a->applied.layout));
       break;
     case TOK_IMAGE:
       std::free(a->value.t);
-      op_free(a->expr.o);
+      op_free(a->expr.expr());
       picture_drop(static_cast<picture *>(a->applied.image));
       break;
     case TOK_POINTS: {
-      pairs_free(a->expr.pairs, *owner_npoints(a));
+      pairs_free(a->expr.pairs(), *owner_npoints(a));
       std::free(a->value.points);
       std::free(a->applied.points);
       break;
     }
-    case TOK_TRANSLATION: live_translation_free(a->expr.tr); break;
-    default: op_free(a->expr.o); break;
+    case TOK_TRANSLATION: live_translation_free(a->expr.translations()); break;
+    default: op_free(a->expr.expr()); break;
   }
   queue_remove(a);
   depends_free(a);

@@ -14,7 +14,7 @@
 //   window's own `levels`; a `level` attribute's applied value is its node;
 // - an input area's points are relative to its window's p0; its `region`
 //   is made from them when its points attribute is evaluated; its
-//   translation attribute's expr.tr is a list of live translation_entry
+//   translation attribute's expr holds a list of live translation_entry
 //   records (events shared with the declaration, body instantiated for the
 //   area's frame), never queued.
 #pragma once

@@ -14,12 +14,11 @@
 #include "records/objects.h"
 #include "records/model.h"
 
-// Instantiates, evaluates and frees the parse-time tree: a literal.
-static op *fold(op *o) {
+// A literal of the value of the run-time tree `run` (NULL: the fallback).
+static op *literal_of(op *run, uint8_t vtype, int16_t line) {
   op *r = alloc_zeroed<op>();
-  r->line = o->line;
-  op *run = i_oper(o);
-  switch (o->vtype) {
+  r->line = line;
+  switch (vtype) {
   case VT_FLOAT: r->flag = F_FLOAT_LIT, r->left.f = run ? f_calculate(run) : 1.0; break;
   case VT_TEXT: {
     r->flag = F_TEXT_LIT;
@@ -29,12 +28,33 @@ static op *fold(op *o) {
   }
   default: r->flag = F_INT_LIT, r->left.i = run ? calculate(run) : 1;
   }
-  op_free(run);
   valtype(r);
   return r;
 }
 
 static op *walk(op *o, nattr *a, int *is_constant, int *has_call);
+
+// Instantiates, evaluates and frees the parse-time tree: a literal.
+static op *fold(op *o) {
+  op *run = i_oper(o);
+  op *r = literal_of(run, o->vtype, o->line);
+  op_free(run);
+  return r;
+}
+
+// A tree of literals, constants and operators only: folded by one
+// evaluation, as a statement would evaluate it, so that an error in it is
+// reported once.
+static bool constant_tree(op *o) {
+  if (!o) return true;
+  switch (o->flag) {
+  case F_INT_LIT: case F_FLOAT_LIT: case F_TEXT_LIT: case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST:
+    return true;
+  case F_INT_OPER: case F_FLOAT_OPER: case F_TEXT_OPER:
+    return is_freeze(o) || (constant_tree(o->left.o) && constant_tree(o->right));
+  }
+  return false;
+}
 
 static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
   return list_copy(it, [a, has_call](expr_item *x) {
@@ -145,23 +165,17 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     return r;
   }
   case F_INT_OPER: case F_FLOAT_OPER: case F_TEXT_OPER: {
-    if (o->fn.i == op_freeze_i || o->fn.f == op_freeze_f || o->fn.t == op_freeze_t) {
+    if (constant_tree(o)) {
       *is_constant = 1;
       return fold(o);
     }
     int lc = 0, rc = 1;
     op *l = walk(o->left.o, a, &lc, has_call);
     op *r = nullptr;
-    bool or_rule = lc && l && ((f == 65 && o->fn.i == op_or_i && l->left.i != 0) ||
-                               (f == 66 && o->fn.f == op_or_f &&
+    bool or_rule = lc && l && ((f == F_INT_OPER && o->fn.i == op_or_i && l->left.i != 0) ||
+                               (f == F_FLOAT_OPER && o->fn.f == op_or_f &&
                                 (l->flag == F_INT_LIT ? l->left.i != 0 : l->left.f != 0.0)));
     if (!or_rule && o->right) r = walk(o->right, a, &rc, has_call);
-    if (lc && rc) {
-      op_free(l);
-      op_free(r);
-      *is_constant = 1;
-      return fold(o);
-    }
     op *n = alloc_zeroed<op>();
     n->flag = f;
     n->line = o->line;
@@ -169,6 +183,13 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     n->left.o = l;
     n->right = r;
     valtype(n);
+    if (lc && rc) {
+      // Evaluated on the operands already folded, not again from the source.
+      *is_constant = 1;
+      op *c = literal_of(n, n->vtype, n->line);
+      op_free(n);
+      return c;
+    }
     return n;
   }
   case K_APARAM: {

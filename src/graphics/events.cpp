@@ -12,7 +12,7 @@ static uint32_t button_bit(int button) { return 1u << (button - 1); }
 
 static void pointer_now(int *x, int *y) {
   host *h = the_host();
-  if (h) h->pointer(x, y);
+  if (h) h->key_pointer(x, y);
   else *x = *y = 0;
 }
 

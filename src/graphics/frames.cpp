@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_state.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
@@ -48,19 +50,44 @@ bool png_write(const char *path, const pixmap *p) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Each frame is written under a name of its own and renamed when whole, so
+// that a frame's name never holds a part of a picture. After the first
+// failure (a full disk) no more frames are written.
 static void write_frame(const pixmap *buffer, int number) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%05d.png", number);
-  std::string path = frames_dir + name;
-  if (!png_write(path.c_str(), buffer))
-    std::fprintf(stderr, "orvanta: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+  std::string path = frames_dir + name, part = frames_dir + "/.writing.png";
+  bool ok = png_write(part.c_str(), buffer) && std::rename(part.c_str(), path.c_str()) == 0;
+  if (ok) return;
+  int e = errno;
+  unlink(part.c_str());
+  std::fprintf(stderr, "orvanta: cannot write %s: %s; no more frames are written\n",
+               path.c_str(), std::strerror(e ? e : EIO));
+  output_failed = true;
+  frame_hook = nullptr;
+}
+
+// A folder is usable when a file can be made in it.
+static bool usable(const char *dir) {
+  std::string probe = std::string(dir) + "/.probe-XXXXXX";
+  int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
 }
 
 bool frames_to(const char *dir) {
   frames_dir = dir;
   struct stat st {};
-  if (stat(dir, &st) != 0 && mkdir(dir, 0777) != 0) {
+  bool there = stat(dir, &st) == 0;
+  if (!there && mkdir(dir, 0777) != 0) {
     std::fprintf(stderr, "orvanta: cannot make %s: %s\n", dir, std::strerror(errno));
+    return false;
+  }
+  if (there && !S_ISDIR(st.st_mode)) errno = ENOTDIR;
+  if ((there && !S_ISDIR(st.st_mode)) || !usable(dir)) {
+    std::fprintf(stderr, "orvanta: cannot write frames into %s: %s\n", dir, std::strerror(errno));
     return false;
   }
   frame_hook = write_frame;

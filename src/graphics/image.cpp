@@ -131,7 +131,8 @@ void image_init() {
 picture *image_load(const char *name) {
   picture *p = picture_new(0, 0, false);
   show_status("Getting remote image");
-  char *local = getURL(name);
+  // A local picture that the program may not have is as one that is missing.
+  char *local = url_local_refused(name) ? nullptr : getURL(name);
   show_status("Creating image");
   if (!local) return p;
   FILE *f = std::fopen(local, "rb");

@@ -28,7 +28,8 @@ struct gif_recorder {
   GifFileType *gif;        // none before the open and after a failure
   char *path;
   char error[ERROR_SIZE];  // empty while all goes well
-  bool started;            // the screen is written
+  bool started;            // the screen's size and colours are known
+  bool screen_written;     // and in the file
   int screen_w, screen_h;
   uint8_t global[256][3];  // the screen's colours
   uint8_t last[256][3];    // the colours of the latest image
@@ -85,10 +86,10 @@ ColorMapObject *colour_map(const uint8_t (*colours)[3]) {
   return GifMakeMapObject(256, c);
 }
 
-void start(gif_recorder *r, int width, int height) {
-  r->started = true;
-  r->screen_w = width;
-  r->screen_h = height;
+// The screen descriptor and the loop, before the first image is written.
+void write_screen(gif_recorder *r) {
+  r->screen_written = true;
+  int width = r->screen_w, height = r->screen_h;
   EGifSetGifVersion(r->gif, true);
   ColorMapObject *map = colour_map(r->global);
   bool done = ok(r, EGifPutScreenDesc(r->gif, width, height, 8, 0, map));
@@ -113,6 +114,8 @@ void flush(gif_recorder *r, uint32_t tick) {
   int64_t delay = hundredths(r, tick) - r->shown;
   delay = delay < 0 ? 0 : delay > MAX_DELAY ? int64_t(MAX_DELAY) : delay;
   r->shown += delay;
+  if (!r->gif) return;
+  if (!r->screen_written) write_screen(r);
   if (!r->gif) return;
 
   GraphicsControlBlock gcb{};
@@ -158,13 +161,23 @@ gif_recorder *record_open(const char *path) {
 void record_frame(gif_recorder *r, const pixmap *p, const palette_entry *palette, int x, int y,
                   int w, int h, uint32_t tick) {
   if (!r->gif || !p) return;
+  // The picture a recording began with gives way to a program's picture of
+  // another size, as long as nothing is written.
+  if (r->started && !r->screen_written && (p->width != r->screen_w || p->height != r->screen_h)) {
+    r->started = r->pending = false;
+    r->frames = 0;
+    r->shown = 0;
+    std::free(r->screen);
+    r->screen = nullptr;
+  }
   bool first = !r->started;
   if (first) {
     copy_colours(r->global, palette);
     std::memcpy(r->last, r->global, sizeof r->last);
     r->first_tick = tick;
-    start(r, p->width, p->height);
-    if (!r->gif) return;
+    r->started = true;
+    r->screen_w = p->width;
+    r->screen_h = p->height;
     r->screen = static_cast<uint32_t *>(xmalloc(size_t(r->screen_w) * r->screen_h * 4));
   }
   uint8_t colours[256][3];
@@ -240,8 +253,8 @@ const char *record_path(const gif_recorder *r) { return r->path; }
 int record_frames(const gif_recorder *r) { return r->frames; }
 
 bool record_close(gif_recorder *r, uint32_t tick, char *why, int size) {
-  if (r->gif && !r->started) start(r, 0, 0);
   flush(r, tick);
+  bool empty = r->gif && !r->frames;
   if (r->gif) {
     int code = 0;
     errno = 0;
@@ -250,6 +263,11 @@ bool record_close(gif_recorder *r, uint32_t tick, char *why, int size) {
       fail(r, code == E_GIF_ERR_CLOSE_FAILED && errno ? std::strerror(errno) : GifErrorString(code));
     }
     r->gif = nullptr;
+  }
+  // A GIF needs one image; without any the file would be one no viewer opens.
+  if (empty && !r->error[0]) {
+    ::unlink(r->path);
+    std::snprintf(r->error, sizeof r->error, "Nothing was recorded (no picture was shown)");
   }
   bool done = !r->error[0];
   if (!done && why && size > 0) std::snprintf(why, size_t(size), "%s", r->error);

@@ -10,7 +10,9 @@
 // of the screen, never more.
 //
 // The screen is the size of the first presented pixmap, and the first image
-// covers all of it; later rectangles are clipped to it. The animation loops.
+// covers all of it; later rectangles are clipped to it. While that first
+// image is the only one and not yet written, a presentation of another size
+// starts the recording again at that size. The animation loops.
 //
 // Failures never stop the run: the recorder stops writing and keeps the
 // reason, a text that names the file.
@@ -39,8 +41,9 @@ const char *record_path(const gif_recorder *r);
 int record_frames(const gif_recorder *r);   // images written or waiting
 
 // Writes the last image (shown until `tick`) and the end of the file, and
-// frees the recorder. False when the file is not complete; `why` (when not
-// NULL, `size` bytes) then receives the reason.
+// frees the recorder. False when the file is not complete, or when no image
+// was presented (the file is then removed: a GIF holds at least one image);
+// `why` (when not NULL, `size` bytes) then receives the reason.
 bool record_close(gif_recorder *r, uint32_t tick, char *why, int size);
 
 // The run's recording: at most one, fed by every presentation of the
@@ -54,7 +57,8 @@ const char *recording_path();   // the file of the recording going on, or NULL
 // A presentation of `p` at the present program time.
 void recording_present(const pixmap *p, int x, int y, int w, int h);
 // Ends the recording at the present program time. False when the file is
-// not complete, with the reason in `why`; true when none was going on.
+// not complete or holds nothing (and is gone), with the reason in `why`;
+// true when none was going on.
 bool recording_stop(char *why, int size);
 
 // Where a recording started from the window goes: a new file in the user's

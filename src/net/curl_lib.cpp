@@ -34,7 +34,8 @@ static bool load() {
          take(h, lib.multi_remove_handle, "curl_multi_remove_handle") &&
          take(h, lib.multi_perform, "curl_multi_perform") &&
          take(h, lib.multi_poll, "curl_multi_poll") &&
-         take(h, lib.multi_info_read, "curl_multi_info_read");
+         take(h, lib.multi_info_read, "curl_multi_info_read") &&
+         take(h, lib.easy_strerror, "curl_easy_strerror");
 }
 
 const curl_lib &curl() {

@@ -25,6 +25,7 @@ struct curl_lib {
   CURLMcode (*multi_poll)(CURLM *m, struct curl_waitfd *fds, unsigned n, int timeout_ms,
                           int *ready);
   CURLMsg *(*multi_info_read)(CURLM *m, int *left);
+  const char *(*easy_strerror)(CURLcode code);
 };
 
 // The loaded and globally initialised library. A player without it cannot

@@ -48,16 +48,23 @@ struct url_entry {
   char *local_name;
   fetch_record *fetch;
   uint8_t temp_made;
+  uint8_t reloading;   // a failed transfer keeps the entry (without its file)
 };
 
 char *base_url;
-url_limits url_limit = {30, 1, 60, 500};
+url_limits url_limit = {30, 1, 20, 500};
 
 static url_entry *url_list;
 static fetch_record *background_tail;
 static CURLM *multi;
 static int stall_count;
-static std::vector<bool> opened;   // descriptors handed out by openURL
+// The descriptors handed out by openURL, by number.
+struct opened_fd {
+  bool open;
+  const void *owner;
+};
+static std::vector<opened_fd> opened;
+static url_failure last_failure;
 
 static uint32_t now_ms() {
   using namespace std::chrono;
@@ -65,13 +72,22 @@ static uint32_t now_ms() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The host's non-blocking pump; a signal that arrived ends the process here.
+// The host's non-blocking pump; a signal that arrived ends the process here,
+// and a timeout that is due stops the wait as closing the window does.
 static void dispatch() {
   if (pending_signal) app_exit(pending_signal);
+  clock_timed_out();
   if (the_host()) the_host()->pump();
 }
 
 static bool is_file_url(const char *u) { return std::strncmp(u, "file:", 5) == 0; }
+
+// Whether `local` lies in the loader's private directory of fetched files.
+static bool is_temp(const char *local) {
+  const char *dir = temp_dir();
+  size_t n = dir ? std::strlen(dir) : 0;
+  return n && !std::strncmp(local, dir, n) && local[n] == '/';
+}
 
 // ---------------------------------------------------------------- URLs
 
@@ -266,9 +282,11 @@ static long long expected_length(fetch_record *f) {
 static std::string share_text(fetch_record *f, const char *verb, const char *plain) {
   long long n = bytes_read(f), len = expected_length(f);
   const char *u = f->entry->url;
+  // A length from the server may be any 64-bit number.
   if (len > 0)
-    return format("%s %d%%(%dK/%dK) of %s", verb, static_cast<int>(n * 100 / len),
-                  static_cast<int>(n / 1024), static_cast<int>(len / 1024), u);
+    return format("%s %lld%%(%lldK/%lldK) of %s", verb,
+                  static_cast<long long>(static_cast<__int128>(n) * 100 / len),
+                  n / 1024, len / 1024, u);
   return format(plain, u, n);
 }
 
@@ -315,25 +333,54 @@ static void release(fetch_record *f) {
   if (f->waiters == 0 && f->outcome) delete f;
 }
 
-// The end of a transfer. An HTTP error status is a failure, not a file.
-static void done_handler(fetch_record *f, bool ok) {
+// Why the transfer of `c` ended with `result` and the HTTP status `code`
+// without a file; "" when it brought one.
+static std::string cause_of(CURL *c, CURLcode result, long code) {
+  long os = 0;
+  switch (result) {
+    case CURLE_OK: return code >= 200 && code < 300 ? "" : format("HTTP status %ld", code);
+    case CURLE_COULDNT_RESOLVE_HOST: return "host not found";
+    case CURLE_COULDNT_CONNECT:
+      curl().easy_getinfo(c, CURLINFO_OS_ERRNO, &os);
+      if (os == ECONNREFUSED) return "connection refused";
+      return os ? format("cannot connect: %s", std::strerror(static_cast<int>(os)))
+                : "cannot connect";
+    case CURLE_OPERATION_TIMEDOUT:
+      // A server that has answered and then went silent.
+      if (code) return format("timed out: no data for %ld s", url_limit.low_speed_s);
+      return "timed out";
+    case CURLE_WRITE_ERROR: return "cannot write the local file";
+    default: return curl().easy_strerror(result);
+  }
+}
+
+// The end of a transfer: `stopped` names why it was ended before libcurl
+// finished it. An HTTP error status is a failure, not a file.
+static void done_handler(fetch_record *f, CURLcode result, const char *stopped = nullptr) {
   url_entry *e = f->entry;
+  std::string why = stopped ? stopped : "";
   if (f->request) {
     long code = 0;
     curl().easy_getinfo(f->request, CURLINFO_RESPONSE_CODE, &code);
-    ok = ok && code >= 200 && code < 300;
+    if (!stopped) why = cause_of(f->request, result, code);
     curl().multi_remove_handle(multi, f->request);
     curl().easy_cleanup(f->request);
     f->request = nullptr;
   }
-  if (f->file && std::fclose(f->file) != 0) ok = false;
+  if (f->file && std::fclose(f->file) != 0 && why.empty()) why = "cannot write the local file";
   f->file = nullptr;
+  bool ok = why.empty();
   take_off_background(f);
   f->outcome = ok ? FETCH_LOADED : FETCH_FAILED;
   e->fetch = nullptr;
   f->entry = nullptr;
   std::string text = format(ok ? "Loaded %s succesfully" : "Error occured on loading %s", e->url);
-  if (!ok) drop_entry(e);
+  if (!ok) {
+    last_failure = {e->url, why, stopped != nullptr};
+    // A program being reloaded keeps its URL, so that what follows can name it.
+    if (e->reloading) unlink(e->local_name);
+    else drop_entry(e);
+  }
   show_status(text.c_str());
   release(f);
 }
@@ -356,8 +403,8 @@ static void step() {
     fetch_record *f = nullptr;
     curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &f);
     // The handler removes the handle, which ends the validity of `m`.
-    bool ok = m->data.result == CURLE_OK;
-    if (f) done_handler(f, ok);
+    CURLcode result = m->data.result;
+    if (f) done_handler(f, result);
   }
   dispatch();
 }
@@ -372,20 +419,27 @@ static void check_stall(fetch_record *f) {
   }
 }
 
-static const uint32_t STOP_BITS = RS_STOP_MASK | RS_QUIT;
-
 // Blocks until `f` has ended. Each turn waits a little on the multi handle,
 // so that the loop neither spins nor misses a stall period; a stop that the
-// user asks for meanwhile (Back, Reload, closing the window) ends the
-// transfer as failed.
+// user asks for meanwhile (Back, Reload, closing the window, the timeout)
+// ends the transfer as failed. Under virtual time a transfer that takes
+// longer than VIRTUAL_GRACE_MS moves the clock by the real time beyond that,
+// so that the timeout and scripted input reach one that never ends, while
+// the quick transfers of a run leave its times as they are on every run.
+enum { VIRTUAL_GRACE_MS = 1000 };
+
 static void wait_for(fetch_record *f) {
-  uint32_t stop0 = run_state & STOP_BITS;
+  uint32_t stop0 = run_state & RS_STOP_MASK;
+  uint32_t real0 = now_ms(), virtual0 = host_tick();
   f->waiters++;
   while (!f->outcome) {
+    uint32_t spent = now_ms() - real0;
+    if (clock_is_virtual() && spent > VIRTUAL_GRACE_MS)
+      clock_advance(virtual0 + spent - VIRTUAL_GRACE_MS);
     step();
     if (f->outcome) break;
-    if ((run_state & STOP_BITS) & ~stop0) {
-      done_handler(f, false);
+    if ((run_state & RS_STOP_MASK) & ~stop0) {
+      done_handler(f, CURLE_OK, "stopped");
       break;
     }
     check_stall(f);
@@ -442,7 +496,8 @@ static fetch_record *start_transfer(url_entry *e, int wait) {
       report(MSG_ERROR, std::strerror(errno));
       report(MSG_ERROR, msg(4162, e->local_name));
       f->outcome = FETCH_FAILED;
-      drop_entry(e);
+      last_failure = {e->url, "cannot write the local file", false};
+      if (!e->reloading) drop_entry(e);
       return f;
     }
     e->fetch = f;
@@ -494,7 +549,8 @@ void WWWFree() {
   curl_end();
   while (url_entry *e = url_list) {
     url_list = e->next;
-    if (!is_file_url(e->url) && e->temp_made && unlink(e->local_name) != 0)
+    // A failed reload took the file already.
+    if (!is_file_url(e->url) && e->temp_made && unlink(e->local_name) != 0 && errno != ENOENT)
       report(MSG_ERROR, msg(4330, e->local_name));
     free_entry(e);
   }
@@ -504,12 +560,17 @@ void WWWFree() {
 }
 
 char *loadURL(const char *url, int wait) {
+  last_failure = {};
   owned_text u(simplifyURL(url));
   if (!u) return nullptr;
   if (!base_url) base_url = simplifyURL(u.get());
   url_entry *e = find_url(u.get());
   if (e) {
-    if (e->fetch && wait && finish(start_transfer(e, 1), 0) == FETCH_FAILED) return nullptr;
+    // A failed reload left the entry without its file: fetch it again.
+    bool gone = !e->fetch && e->temp_made && access(e->local_name, F_OK) != 0;
+    if ((gone || (e->fetch && wait)) &&
+        finish(start_transfer(e, gone ? wait : 1), 0) == FETCH_FAILED)
+      return nullptr;
     return xstrdup(e->local_name);
   }
   e = alloc_zeroed<url_entry>();
@@ -564,7 +625,14 @@ void setLocalFileURL(const char *url, const char *local) {
 }
 
 int reloadURL(const char *local) {
+  last_failure = {};
   url_entry *e = local ? find_local(local) : nullptr;
+  // A file that the loader did not fetch is the user's own, such as the
+  // program named on the command line: it is read again as it is.
+  if (!e && local && !is_temp(local) && access(local, F_OK) == 0) {
+    set_program_file(xstrdup(local));
+    return 1;
+  }
   if (!e) {
     show_status(msg(4335, local ? local : "").c_str());
     return 0;
@@ -586,7 +654,10 @@ int reloadURL(const char *local) {
     set_program_file(xstrdup(t));
   }
   std::string url = e->url, name = e->local_name;
-  if (finish(start_transfer(e, 1), 0) == FETCH_FAILED) {
+  e->reloading = 1;
+  int outcome = finish(start_transfer(e, 1), 0);
+  e->reloading = 0;
+  if (outcome == FETCH_FAILED) {
     show_status(msg(4334, url.c_str(), name.c_str()).c_str());
     return 0;
   }
@@ -602,7 +673,26 @@ void pollURLs() {
   if (f == background_tail) check_stall(f);
 }
 
-int openURL(const char *url, const char *mode) {
+bool url_remote_program() {
+  const char *file = get_program_file();
+  url_entry *e = file ? find_local(file) : nullptr;
+  return e ? e->temp_made : file && is_temp(file);
+}
+
+bool url_local_refused(const char *url) {
+  if (setting("AllowLocalAccess") || !url_remote_program()) return false;
+  owned_text u(simplifyURL(url));
+  return u && is_file_url(u.get());
+}
+
+const url_failure &last_url_failure() { return last_failure; }
+
+std::string url_failure_text() {
+  if (last_failure.cause.empty()) return "";
+  return " (" + last_failure.url + ": " + last_failure.cause + ")";
+}
+
+int openURL(const char *url, const char *mode, const void *owner) {
   owned_text u(simplifyURL(url));
   if (!u) return -1;
   if (!mode) mode = "";
@@ -610,7 +700,7 @@ int openURL(const char *url, const char *mode) {
   int flags = w && r ? O_RDWR | O_CREAT | O_TRUNC : w ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
   if (is_file_url(u.get())) {
     bool access = setting("AllowLocalAccess") != 0, write = setting("AllowLocalWrite") != 0;
-    bool allowed = w && r ? access && write : w ? write : access;
+    bool allowed = w && r ? access && write : w ? write && (access || !url_remote_program()) : access;
     if (!allowed) {
       report(MSG_NOTICE, msg(w ? 4387 : 4388));
       return -1;
@@ -624,10 +714,18 @@ int openURL(const char *url, const char *mode) {
   int fd = open(local.get(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   if (static_cast<size_t>(fd) >= opened.size()) opened.resize(fd + 1);
-  opened[fd] = true;
+  opened[fd] = {true, owner};
   return fd;
 }
 
+void closeURLs(const void *owner) {
+  for (size_t fd = 0; fd < opened.size(); fd++)
+    if (opened[fd].open && opened[fd].owner == owner) {
+      close(static_cast<int>(fd));
+      opened[fd] = {};
+    }
+}
+
 bool url_descriptor(int fd) {
-  return fd >= 0 && static_cast<size_t>(fd) < opened.size() && opened[fd];
+  return fd >= 0 && static_cast<size_t>(fd) < opened.size() && opened[fd].open;
 }

@@ -45,34 +45,32 @@ static void initial_value(nattr *a) {
 // The replaced expression of a repeated attribute, parked until the
 // pending calls in it are resolved.
 static void discard_expr(nattr *a) {
-  if (a->from_param) {
-  } else if (a->code == TOK_POINTS) {
-    for (int32_t i = 0; a->expr.pairs && i < 2 * *owner_npoints(a); i++) discard_op(a->expr.pairs[i]);
-    std::free(a->expr.pairs);
-  } else if (a->code == TOK_TRANSLATION) discard_value(TOK_TRANSLATION, 0, a->expr.tr);
-  else discard_op(a->expr.o);
-  a->expr.p = nullptr;
+  if (op **pairs = a->expr.pairs()) {
+    for (int32_t i = 0; i < 2 * *owner_npoints(a); i++) discard_op(pairs[i]);
+    std::free(pairs);
+  } else if (a->expr.tag == SRC_EXPR) discard_op(a->expr.expr());
+  else discard_value(a->expr);   // translations; a parameter is only named
+  a->expr = {};
 }
 
 // Takes the parsed value over into `a`; a point list becomes an array of
 // x, y expression pairs.
 static void take_value(nattr *a, parsed_attr *pa) {
-  a->from_param = pa->from_param;
   if (a->code == TOK_POINTS) *owner_npoints(a) = 0;
-  if (a->code == TOK_POINTS && !pa->from_param) {
+  if (point_item *list = pa->expr.point_list()) {
     int32_t n = 0;
-    for (auto *p = static_cast<point_item *>(pa->expr); p; p = p->next) n++;
-    op **pairs = n ? static_cast<op **>(xmalloc(2 * sizeof(op *) * static_cast<size_t>(n))) : nullptr;
+    for (point_item *p = list; p; p = p->next) n++;
+    op **pairs = static_cast<op **>(xmalloc(2 * sizeof(op *) * static_cast<size_t>(n)));
     int32_t i = 0;
-    list_free(static_cast<point_item *>(pa->expr), [&](point_item *p) {
+    list_free(list, [&](point_item *p) {
       pairs[i++] = p->x;
       pairs[i++] = p->y;
       delete p;
     });
-    a->expr.pairs = pairs;
+    a->expr = source_of(pairs);
     *owner_npoints(a) = n;
-  } else a->expr.p = pa->expr;
-  pa->expr = nullptr;
+  } else a->expr = pa->expr;
+  pa->expr = {};
 }
 
 // Sets the attribute in `slot`: a repeated attribute is an error and the
@@ -85,7 +83,7 @@ static nattr *set_slot(nattr **slot, uint8_t owner_kind, void *owner, parsed_att
   } else {
     a = alloc_zeroed<nattr>();
     a->owner_kind = owner_kind;
-    a->parent.p = owner;
+    a->owner = owner;
     a->code = pa->code;
     initial_value(a);
     *slot = a;
@@ -168,7 +166,7 @@ static nattr *supply(nattr **slot, uint8_t owner_kind, void *owner, uint8_t code
 
 static void check_points(nattr **points, uint8_t owner_kind, void *owner, uint8_t kind) {
   if (!*points) supply(points, owner_kind, owner, TOK_POINTS);
-  if ((*points)->from_param) return;
+  if ((*points)->expr.from_param()) return;
   int32_t n = *owner_npoints(*points);
   if (n > max_points(kind)) parse_message("Warning: Object contains redundant points. Ignoring");
   else if (n < min_points(kind))

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
-struct op;
+#include "records/objects.h"
+
 struct action;
 struct init_item;
 
 void discard_op(op *o);
 void discard_action(action *first);       // a parse-time statement list
 void discard_init(init_item *first);      // an initialiser tree
-void discard_value(uint8_t code, uint8_t from_param, void *value);  // a parsed_attr value
+void discard_value(attr_source value);    // a parsed_attr value
 void discard_flush();                     // frees everything parked

@@ -29,6 +29,7 @@ void nest::overflow() {
 }
 
 void parse_reset() {
+  lex_messages_reset();
   parse_too_deep = false;
   parse_depth = 0;
 }
@@ -81,17 +82,9 @@ struct binary {
   op_fn_f f;
 };
 
-const binary binaries[] = {
-    {TOK_OR, 1, op_or_i, op_or_f},          {TOK_AND, 2, op_and_i, op_and_f},
-    {TOK_BITOR, 3, op_bitor_i, op_bitor_f}, {TOK_BITAND, 4, op_bitand_i, op_bitand_f},
-    {TOK_EQ, 5, op_eq_i, op_eq_f},          {TOK_NE, 5, op_ne_i, op_ne_f},
-    {TOK_GE, 6, op_ge_i, op_ge_f},          {TOK_GT, 6, op_gt_i, op_gt_f},
-    {TOK_LE, 6, op_le_i, op_le_f},          {TOK_LT, 6, op_lt_i, op_lt_f},
-    {TOK_SHL, 7, op_shl_i, nullptr},        {TOK_SHR, 7, op_shr_i, nullptr},
-    {TOK_PLUS, 8, op_add_i, op_add_f},      {TOK_MINUS, 8, op_sub_i, op_sub_f},
-    {TOK_DIV, 9, nullptr, op_div_f},        {TOK_MUL, 9, op_mul_i, op_mul_f},
-    {TOK_MOD, 9, op_rem_i, op_rem_f},       {TOK_POW, 10, op_pow_i, op_pow_f},
-};
+#define BINARY(NAME, TOKEN, LEVEL) {TOK_##TOKEN, LEVEL, op_##NAME##_i, op_##NAME##_f},
+const binary binaries[] = {BINARY_OPERATORS(BINARY)};
+#undef BINARY
 
 const binary *binary_at(int tok, int level) {
   for (const binary &b : binaries)
@@ -106,13 +99,9 @@ struct unary {
   op_fn_t t;
 };
 
-const unary unaries[] = {
-    {TOK_PLUS, op_plus_i, op_plus_f, nullptr},
-    {TOK_INCR, op_inc_i, nullptr, nullptr},
-    {TOK_HASH, op_freeze_i, op_freeze_f, op_freeze_t},
-    {TOK_NOT, op_not_i, op_not_f, nullptr},
-    {TOK_MINUS, op_neg_i, op_neg_f, nullptr},
-};
+#define UNARY(NAME, TOKEN) {TOK_##TOKEN, op_##NAME##_i, op_##NAME##_f, op_##NAME##_t},
+const unary unaries[] = {UNARY_OPERATORS(UNARY)};
+#undef UNARY
 
 const unary *unary_of(int tok) {
   for (const unary &u : unaries)

@@ -40,8 +40,7 @@ int parse_points(scope *s, parsed_attr *pa) {
   tok = next_token();
   if (tok != TOK_LPAREN) {
     if (aparam *p = param_value(s, tok, AP_POINTS)) {
-      pa->from_param = 1;
-      pa->expr = p;
+      pa->expr = source_of(p);
       return next_token();
     }
     return skip_msg(tok, TOK_SEMI, load_message(4209, nullptr));
@@ -54,7 +53,7 @@ int parse_points(scope *s, parsed_attr *pa) {
     if (last) place_next(last, p);
     else {
       init_list(p);
-      pa->expr = p;
+      pa->expr = source_of(p);
     }
     last = p;
     tok = parse_expr(s, TOK_COMMA, &p->x, 1);
@@ -135,8 +134,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
   tok = next_token();
   if (tok != TOK_LPAREN) {
     if (aparam *p = param_value(s, tok, AP_TRANSLATION)) {
-      pa->from_param = 1;
-      pa->expr = p;
+      pa->expr = source_of(p);
       return next_token();
     }
     pmsg(4212);
@@ -148,7 +146,7 @@ int parse_translation(scope *s, parsed_attr *pa) {
     if (last) place_next(last, te);
     else {
       init_list(te);
-      pa->expr = te;
+      pa->expr = source_of(te);
     }
     last = te;
     do {
@@ -181,11 +179,11 @@ static int parse_attributes(scope *s, void *item, setter set, int tok) {
         else {
           op *o = nullptr;
           tok = parse_expr(s, TOK_COMMA, &o, 1);
-          pa.expr = o;
+          pa.expr = source_of(o);
         }
       }
       set(item, &pa);
-      discard_value(pa.code, pa.from_param, pa.expr);  // a refused value
+      discard_value(pa.expr);  // a refused value
     } else pmsg(found(4385));
     if (tok == TOK_COMMA) tok = next_attr_token();
     else if (tok == TOK_SEMI) return tok;
@@ -275,14 +273,13 @@ int parse_object_use(odecl *o, scope *s, act **slot) {
         {
           op *v = nullptr;
           tok = parse_expr(s, TOK_COMMA, &v, 1);
-          arg->value = v;
+          arg->value = source_of(v);
         }
         break;
       case AP_TRANSLATION:
       case AP_POINTS:
         tok = arg->kind == AP_TRANSLATION ? parse_translation(s, &pa) : parse_points(s, &pa);
         arg->value = pa.expr;
-        arg->from_param = pa.from_param;
         arg->npoints = pa.npoints;
         break;
       default:

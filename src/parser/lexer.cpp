@@ -284,7 +284,12 @@ void skip_comment(bool block) {
   }
 }
 
+// A parse that has said too much ends: the rest reads as the end of the file.
+bool gave_up;
+int messages_given;
+
 int lex(bool attr) {
+  if (gave_up) return TOK_EOF;
   for (;;) {
     token.clear();
     int c = get();
@@ -431,15 +436,27 @@ void free_lex_state() {
   lex_name = nullptr;
 }
 
-void parse_message(const char *text) {
+void lex_messages_reset() {
+  gave_up = false;
+  messages_given = 0;
+}
+
+static void say(const char *text) {
   bool error = std::strncmp(text, "Error", 5) == 0;
   if (error) run_state |= RS_ERROR;
   if (diagnostic_file) return diagnostic(lex_file, lex_line, error, text);
   std::string framed =
       format("\"%s\", at line %d: %s.\n", lex_file ? lex_file : "", lex_line, text);
-  uint32_t saved = run_state;
-  report(MSG_ERROR, msg(4163, framed.c_str()));
-  run_state = saved;
+  report_diagnostic(msg(4163, framed.c_str()).c_str(), error);
+}
+
+// A file that is no program at all would give a message for every few bytes.
+void parse_message(const char *text) {
+  if (gave_up) return;
+  say(text);
+  if (++messages_given < PARSE_MESSAGE_LIMIT) return;
+  say(format("Error: Too many messages; parsing stopped after %d", int(PARSE_MESSAGE_LIMIT)).c_str());
+  gave_up = true;
 }
 
 void parse_message(const std::string &text) { parse_message(text.c_str()); }

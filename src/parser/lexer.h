@@ -73,8 +73,13 @@ bool lex_text_mode();
 
 // A parse diagnostic framed with the file and line being parsed; a text
 // beginning with "Error" sets RS_ERROR, any other leaves run_state alone.
+// After PARSE_MESSAGE_LIMIT of them one more says that the parse stopped,
+// the lexer gives only TOK_EOF and later diagnostics are dropped, until
+// lex_messages_reset (the start of each parse).
+enum { PARSE_MESSAGE_LIMIT = 100 };
 void parse_message(const char *text);
 void parse_message(const std::string &text);
+void lex_messages_reset();
 
 // parse_message(text), then skip tokens up to `stop` or TOK_EOF; returns
 // the token that ended the skip.

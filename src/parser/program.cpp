@@ -192,9 +192,11 @@ void parse_program(FILE *file) {
   lex_line = 1;
   lex_from_file(file);
   parse_reset();
+  messages_hold();
   int tok = next_token();
   while (tok != TOK_EOF && tok != 0) tok = parse_toplevel(sim, tok);
   lex_from_file(nullptr);
   matchglobal(sim);
+  messages_release();
   discard_flush();
 }

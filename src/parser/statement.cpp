@@ -324,10 +324,12 @@ action *eval_statement(const char *text, scope *owner) {
   parse_reset();
   lex_state saved = lex_save();
   lex_from_text(text);
+  messages_hold();
   action *a = new_action();
   parse_statement(s, TOK_EOF, next_token(), a);
   lex_restore(saved);
   match_pending(current_sim, mark);
+  messages_release();
   discard_flush();
   return a;
 }

@@ -1,5 +1,6 @@
 // The shape of the built-in function table: what the parser looks up and
-// the evaluator calls. The table itself is the built-in library's.
+// the evaluator calls, and the lookup. The table itself is the built-in
+// library's.
 //
 // A call record of a built-in holds the entry's routine; the routine gets the
 // first unevaluated argument item (NULL without arguments).
@@ -21,8 +22,10 @@ struct builtin_entry {
   builtin_text_fn text_fn;
 };
 
-// Closed by an entry whose name is NULL.
+// Closed by an entry whose name is NULL: the built-in library's table, and
+// the one lookups read, which that library installs before main runs.
 extern const builtin_entry builtin_table[];
+extern const builtin_entry *builtin_entries;
 
 // Exact, case-sensitive; NULL when the name is no built-in.
 const builtin_entry *builtin_lookup(const char *name);

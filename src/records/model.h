@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "records/objects.h"
 #include "records/op.h"
 
 struct vdecl;
@@ -88,9 +89,9 @@ struct aparam {
   uint8_t listid;
   uint8_t kind;  // AP_*
   char *name;
-  // What the running object use bound: an expression (op), the first
-  // point_item or the first translation_entry of the use's statement.
-  void *bound;
+  // What the running object use bound: an expression, or the point list
+  // or translations of the use's statement.
+  attr_source bound;
   int32_t bound_npoints;
 };
 

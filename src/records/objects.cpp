@@ -65,9 +65,9 @@ bool is_text_attr(uint8_t code) {
 
 int32_t *owner_npoints(nattr *a) {
   switch (a->owner_kind) {
-    case OWNER_WINDOW: return &a->parent.typwin->npoints;
-    case OWNER_GOBJECT: return &a->parent.gobject->npoints;
-    default: return &a->parent.inputarea->npoints;
+    case OWNER_WINDOW: return &a->window()->npoints;
+    case OWNER_GOBJECT: return &a->object()->npoints;
+    default: return &a->area()->npoints;
   }
 }
 
@@ -77,12 +77,18 @@ void pairs_free(op **pairs, int32_t n) {
   std::free(pairs);
 }
 
+void source_free(attr_source s, int32_t npoints) {
+  switch (s.tag) {
+  case SRC_EXPR: op_free(s.expr()); break;
+  case SRC_PAIRS: pairs_free(s.pairs(), npoints); break;
+  case SRC_POINT_LIST: point_list_free(s.point_list()); break;
+  case SRC_TRANSLATIONS: translation_list_free(s.translations()); break;
+  }
+}
+
 static void attr_expr_free(nattr *a) {
-  if (a->from_param) {
-  } else if (a->code == ATTR_POINTS) pairs_free(a->expr.pairs, *owner_npoints(a));
-  else if (a->code == ATTR_TRANSLATION) translation_list_free(a->expr.tr);
-  else op_free(a->expr.o);
-  a->expr.p = nullptr;
+  source_free(a->expr, a->expr.tag == SRC_PAIRS ? *owner_npoints(a) : 0);
+  a->expr = {};
 }
 
 void point_list_free(point_item *p) {
@@ -99,13 +105,6 @@ void translation_list_free(translation_entry *t) {
     action_list_free(x->body, 1);
     delete x;
   });
-}
-
-void parsed_value_free(uint8_t code, uint8_t from_param, void *value) {
-  if (from_param || !value) return;
-  if (code == ATTR_POINTS) point_list_free(static_cast<point_item *>(value));
-  else if (code == ATTR_TRANSLATION) translation_list_free(static_cast<translation_entry *>(value));
-  else op_free(static_cast<op *>(value));
 }
 
 void nattr_decl_free(nattr *a) {

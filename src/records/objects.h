@@ -17,6 +17,8 @@ struct vinst;
 struct typwin;
 struct gobject;
 struct inputarea;
+struct point_item;
+struct translation_entry;
 
 // Item kinds and attribute codes are the token codes of their keywords (the
 // lexer checks that they agree).
@@ -62,8 +64,6 @@ struct dependency {
   vinst *var;
 };
 
-struct point_item;
-struct translation_entry;
 
 // What a point-list attribute parameter reference holds in a run-time tree:
 // the bound pairs, instantiated.
@@ -72,6 +72,36 @@ struct point_list_ref {
   op **pairs;           // x0, y0, x1, y1, ...
 };
 
+// What an attribute is made from, tagged with what it holds, so that no
+// reader has to tell it from other fields: an expression; the point pairs
+// of a declaration or a live item (x0, y0, x1, y1, ...; the owner keeps the
+// count); the parser's point list; a translation list; or an attribute
+// parameter of the enclosing object, which a use binds. A reader asks for
+// what it expects and gets NULL from a source that holds something else.
+enum : uint8_t { SRC_NONE, SRC_EXPR, SRC_PAIRS, SRC_POINT_LIST, SRC_TRANSLATIONS, SRC_PARAM };
+struct attr_source {
+  uint8_t tag;   // SRC_*
+  void *p;
+  op *expr() const { return tag == SRC_EXPR ? static_cast<op *>(p) : nullptr; }
+  op **pairs() const { return tag == SRC_PAIRS ? static_cast<op **>(p) : nullptr; }
+  point_item *point_list() const {
+    return tag == SRC_POINT_LIST ? static_cast<point_item *>(p) : nullptr;
+  }
+  translation_entry *translations() const {
+    return tag == SRC_TRANSLATIONS ? static_cast<translation_entry *>(p) : nullptr;
+  }
+  aparam *param() const { return tag == SRC_PARAM ? static_cast<aparam *>(p) : nullptr; }
+  bool from_param() const { return tag == SRC_PARAM; }
+};
+inline attr_source source_of(op *o) { return {SRC_EXPR, o}; }
+inline attr_source source_of(op **pairs) { return {SRC_PAIRS, pairs}; }
+inline attr_source source_of(point_item *p) { return {SRC_POINT_LIST, p}; }
+inline attr_source source_of(translation_entry *t) { return {SRC_TRANSLATIONS, t}; }
+inline attr_source source_of(aparam *p) { return {SRC_PARAM, p}; }
+// Frees what the source owns (a parameter it only names); `npoints` counts
+// the pairs.
+void source_free(attr_source s, int32_t npoints);
+
 // The attribute record. `code` is the attribute token's code.
 struct nattr {
   nattr *prev, *next;   // watched_attrs or changed_attrs
@@ -79,14 +109,8 @@ struct nattr {
   uint8_t owner_kind;   // OWNER_*
   uint8_t evaluated;
   uint8_t code;
-  uint8_t from_param;   // points or translation taken from an aparam
   uint8_t watched;      // queued on watched_attrs (has a call), not changed_attrs
-  union {
-    struct typwin *typwin;
-    struct gobject *gobject;
-    struct inputarea *inputarea;
-    void *p;
-  } parent;
+  void *owner;          // the item, of owner_kind: read through the accessors
   union {
     int32_t i;
     double f;
@@ -104,13 +128,16 @@ struct nattr {
     int32_t *points;
     void *p;
   } applied;
-  union {
-    op *o;                    // the attribute's expression
-    op **pairs;               // points: x0, y0, x1, y1, ... (owner's npoints)
-    translation_entry *tr;    // translation: the bindings
-    aparam *param;            // from_param: the attribute parameter
-    void *p;
-  } expr;
+  attr_source expr;     // an expression, pairs, translations or a parameter
+  typwin *window() const {
+    return owner_kind == OWNER_WINDOW ? static_cast<typwin *>(owner) : nullptr;
+  }
+  gobject *object() const {
+    return owner_kind == OWNER_GOBJECT ? static_cast<gobject *>(owner) : nullptr;
+  }
+  inputarea *area() const {
+    return owner_kind == OWNER_INPUTAREA ? static_cast<inputarea *>(owner) : nullptr;
+  }
   dependency *depends;
 };
 
@@ -201,8 +228,7 @@ void pairs_free(op **pairs, int32_t n);
 // `expr` is empty when the value could not be parsed.
 struct parsed_attr {
   uint8_t code;
-  uint8_t from_param;
-  void *expr;        // op, first point_item, first translation_entry or aparam
+  attr_source expr;  // an expression, a point list, translations or an aparam
   int32_t npoints;
 };
 
@@ -238,9 +264,8 @@ struct obj_arg {
   obj_arg *prev, *next;
   uint8_t listid;
   uint8_t kind;         // the aparam kind (AP_*), or 0
-  uint8_t from_param;   // the value is an aparam of the enclosing object
   char *name;
-  void *value;          // op, first point_item, first translation_entry or aparam
+  attr_source value;    // an expression, a point list, translations or an aparam
   int32_t npoints;
   uint8_t borrowed;     // run-time copies share the statement's value
 };
@@ -251,7 +276,6 @@ gobject *gobject_decl_new(uint8_t kind);
 inputarea *inputarea_decl_new();
 
 // Freeing parse records and declarations.
-void parsed_value_free(uint8_t code, uint8_t from_param, void *value);
 void point_list_free(point_item *p);
 void translation_list_free(translation_entry *t);
 void nattr_decl_free(nattr *a);

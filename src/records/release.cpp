@@ -27,9 +27,7 @@ void init_list_free(init_item *it) {
 
 static void obj_args_free(obj_arg *a) {
   list_free(a, [](obj_arg *x) {
-    if (x->borrowed) {
-    } else if (x->kind == AP_EXPR) op_free(static_cast<op *>(x->value));
-    else if (!x->from_param) parsed_value_free(x->kind == AP_TRANSLATION ? ATTR_TRANSLATION : ATTR_POINTS, 0, x->value);
+    if (!x->borrowed) source_free(x->value, 0);
     std::free(x->name);
     delete x;
   });

@@ -1,6 +1,7 @@
 #include "shell/bars.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include "base/host.h"
 
@@ -36,15 +37,24 @@ StatusLine::StatusLine(QWidget *parent) : QLineEdit(parent) {
   timer_.start();
 }
 
+static bool frame_count(const QString &text) {
+  static const QRegularExpression frame("^Frame \\d+$");
+  return frame.match(text).hasMatch();
+}
+
 void StatusLine::show_text(const QString &text, uint32_t now) {
+  bool frame = frame_count(text);
+  if (frame && shown_ && !frame_shown_ && now - written_ <= CLEAR_MS) return;
   setText(text);
   written_ = now;
   shown_ = true;
+  frame_shown_ = frame;
 }
 
 void StatusLine::tick(uint32_t now) {
   if (shown_ && now - written_ > CLEAR_MS) {
     clear();
     shown_ = false;
+    frame_shown_ = false;
   }
 }

@@ -27,6 +27,9 @@ class StatusLine : public QLineEdit {
  public:
   enum { CLEAR_MS = 2000, TICK_MS = 200 };
   explicit StatusLine(QWidget *parent);
+  // Shows `text` at time `now` (milliseconds). A frame count ("Frame N"),
+  // which an animation writes every few milliseconds, never hides another
+  // text before that one has stood CLEAR_MS.
   void show_text(const QString &text, uint32_t now);
   // One tick of the clearing timer at time `now` (milliseconds).
   void tick(uint32_t now);
@@ -34,4 +37,5 @@ class StatusLine : public QLineEdit {
   QTimer timer_;
   uint32_t written_ = 0;
   bool shown_ = false;
+  bool frame_shown_ = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/client.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -28,6 +29,7 @@ ClientWindow::ClientWindow(MainWindow *main)
   setBackgroundRole(QPalette::Base);
   // Paint covers every pixel: the picture, the field around it, or the idle picture.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
+  setMouseTracking(true);   // where the pointer was last, for keys
 }
 
 // Around a picture smaller than the window.
@@ -79,9 +81,8 @@ void ClientWindow::repaint_all() {
   update();
 }
 
-bool ClientWindow::showing_program() const {
-  return picture_flag == 1 && current_sim && current_sim->draw_buf && !screen_.isNull();
-}
+// The last picture of a program that has ended stays.
+bool ClientWindow::showing_program() const { return picture_flag == 1 && !screen_.isNull(); }
 
 void ClientWindow::set_zoom(int zoom) {
   zoom_ = zoom;
@@ -174,8 +175,28 @@ static int button_number(Qt::MouseButton b) {
 void ClientWindow::mouse(QMouseEvent *e, bool down) {
   int b = button_number(e->button());
   if (!b) return;
-  QPoint at = to_picture(e->position().toPoint());
+  QPoint seen = e->position().toPoint();
+  if (rect().contains(seen)) inside_ = seen, been_inside_ = true;
+  QPoint at = to_picture(seen);
   sink.button(b, down, at.x(), at.y());
+}
+
+void ClientWindow::mouseMoveEvent(QMouseEvent *e) {
+  QPoint at = e->position().toPoint();
+  if (rect().contains(at)) {
+    inside_ = at;
+    been_inside_ = true;
+  }
+}
+
+QPoint ClientWindow::key_position() {
+  QPoint at = mapFromGlobal(QCursor::pos());
+  if (rect().contains(at)) {
+    inside_ = at;
+    been_inside_ = true;
+    return at;
+  }
+  return been_inside_ ? inside_ : rect().center();
 }
 
 void ClientWindow::mousePressEvent(QMouseEvent *e) { mouse(e, true); }

@@ -1,7 +1,8 @@
 // The client window: shows the running program's drawing buffer through the
-// program palette (or the idle picture before the first presentation), each
-// pixel a square of the zoom's size, centred on a dark field; turns mouse and
-// key messages into input events at picture pixels, and takes dropped files.
+// program palette (the idle picture before any program presented one; the
+// last program's picture after it ended), each pixel a square of the zoom's
+// size, centred on a dark field; turns mouse and key messages into input
+// events at picture pixels, and takes dropped files.
 #pragma once
 
 #include <QImage>
@@ -37,6 +38,10 @@ class ClientWindow : public QWidget {
   const QImage &screen_copy() const { return screen_; }
   // The idle picture that fills the window at the zoom, through the palette.
   QImage idle_image();
+  // Where a key event happens, in the window's coordinates: the pointer
+  // while it is inside the window, else the last place it had inside, else
+  // the centre.
+  QPoint key_position();
 
   // 1 to 4: each picture pixel that many pixels wide and high, as far as
   // the window holds it; 0: the largest whole multiple that fits the window
@@ -55,6 +60,7 @@ class ClientWindow : public QWidget {
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
   void mouseDoubleClickEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   void keyReleaseEvent(QKeyEvent *e) override;
   void focusOutEvent(QFocusEvent *e) override;
@@ -70,6 +76,8 @@ class ClientWindow : public QWidget {
 
   MainWindow *main_;
   QImage screen_;                  // what was presented, indexed 8-bit
+  QPoint inside_;                  // the pointer's last place inside
+  bool been_inside_ = false;
   uint32_t colours_generation_ = ~0u;
   int zoom_ = 1;
 };

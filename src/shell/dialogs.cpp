@@ -16,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
+#include <algorithm>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -38,6 +39,35 @@ OpenLocationDialog::OpenLocationDialog(QWidget *parent) : QDialog(parent) {
 }
 
 QString OpenLocationDialog::url() const { return edit->text().left(LOCATION_LIMIT); }
+
+MessageListDialog::MessageListDialog(QWidget *parent, const QString &caption,
+                                     const QStringList &list, QMessageBox::Icon kind)
+    : QDialog(parent), icon(kind) {
+  setWindowTitle(caption);
+  auto *layout = new QVBoxLayout(this);
+  auto *row = new QHBoxLayout;
+  auto *picture = new QLabel;
+  QStyle::StandardPixmap which = kind == QMessageBox::Critical ? QStyle::SP_MessageBoxCritical
+                                 : kind == QMessageBox::Warning ? QStyle::SP_MessageBoxWarning
+                                                                : QStyle::SP_MessageBoxInformation;
+  int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  picture->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(side, side));
+  picture->setAlignment(Qt::AlignTop);
+  row->addWidget(picture);
+  texts = new QPlainTextEdit(list.join("\n\n"));
+  texts->setReadOnly(true);
+  texts->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  texts->setMinimumSize(560, 120);
+  // Tall enough for a few messages; more scroll.
+  int lines = std::min(int(texts->document()->lineCount()), 14);
+  texts->setFixedHeight(std::max(120, lines * texts->fontMetrics().lineSpacing() + 16));
+  row->addWidget(texts, 1);
+  layout->addLayout(row);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
 
 TextPopupDialog::TextPopupDialog(QWidget *parent, const QString &text) : QDialog(parent) {
   setWindowTitle("Orvanta");

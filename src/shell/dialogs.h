@@ -1,12 +1,24 @@
-// The player's dialogs: Open Location, About, Acknowledgment, and the text
-// editor of textPopup.
+// The player's dialogs: Open Location, About, Acknowledgment, the list of
+// a parse's messages, and the text editor of textPopup.
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
 class QPlainTextEdit;
+
+// Several messages in one box, in order, scrollable, with one OK.
+class MessageListDialog : public QDialog {
+  Q_OBJECT
+ public:
+  MessageListDialog(QWidget *parent, const QString &caption, const QStringList &texts,
+                    QMessageBox::Icon icon);
+  QPlainTextEdit *texts;
+  QMessageBox::Icon icon;
+};
 
 class OpenLocationDialog : public QDialog {
   Q_OBJECT

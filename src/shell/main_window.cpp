@@ -317,6 +317,24 @@ static QString local_program_file(const sim_instance *s) {
   return QFileInfo(QString::fromUtf8(name)).absoluteFilePath();
 }
 
+// The URL as a person reads it: the loader's "file://localhost/" is "file:///".
+static QString instance_url(const sim_instance *s) {
+  if (!s->file_name) return QString();
+  const char *url = localFileURL(s->file_name);
+  if (!url) return QUrl::fromLocalFile(QFileInfo(QString::fromUtf8(s->file_name)).absoluteFilePath()).toString();
+  QString u = QString::fromUtf8(url);
+  if (u.startsWith("file://localhost/")) u.remove(7, 9);
+  return u;
+}
+
+void MainWindow::show_program() {
+  if (closed_) return;
+  if (current_sim) program_url_ = instance_url(current_sim);
+  location_->setText(program_url_);
+  QString name = QUrl(program_url_).fileName();
+  setWindowTitle(name.isEmpty() ? QString("Orvanta") : name + " \u2013 Orvanta");
+}
+
 // The desktop's own dialog, in the running program's folder, else the demos'.
 void MainWindow::open_file() {
   QString running = current_sim ? local_program_file(current_sim) : QString();
@@ -334,6 +352,10 @@ void MainWindow::reload() {
 }
 
 void MainWindow::follow_program() {
+  show_program();
+  // A program that has not drawn yet shows its own empty picture.
+  if (const pixmap *p = current_sim ? current_sim->draw_buf : nullptr)
+    client_->present(p, 0, 0, p->width, p->height);
   sync_actions();
   if (current_sim) save_watch_->watch(local_program_file(current_sim));
   if (announce_) {
@@ -366,15 +388,33 @@ void MainWindow::view_source() {
     report(MSG_ERROR, msg(4162, name));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()));
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()))) return;
+  // The desktop knows no application for the file: say so, where to look.
+  std::string text = "No application is set up to open " +
+                     f.absoluteFilePath().toStdString() + ".";
+  const char *t = text.c_str();
+  if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
 }
 
 void MainWindow::print() {
   if (!current_sim || !current_sim->draw_buf) return;
   const char *name = current_sim->file_name ? current_sim->file_name : "";
   const char *url = localFileURL(name);
-  term_printing(this, printer_, current_sim->draw_buf, location_->text(),
+  term_printing(this, printer_, current_sim->draw_buf, program_url_,
                 QString::fromUtf8(url ? url : name));
+}
+
+// A recording begins with what the window shows: a still picture is
+// recorded too.
+void MainWindow::record_screen() {
+  if (picture_flag == 0) return;   // the window shows nothing yet
+  QImage shown = picture_flag == 1 && !client_->screen_copy().isNull() ? client_->screen_copy()
+                                                                        : client_->idle_image();
+  pixmap *p = pixmap_create(shown.width(), shown.height());
+  for (int y = 0; y < shown.height(); y++)
+    std::memcpy(pixmap_row(p, y), shown.constScanLine(y), size_t(shown.width()));
+  recording_present(p, 0, 0, p->width, p->height);
+  pixmap_free(p);
 }
 
 // Starts or ends the recording; the status line says where it goes.
@@ -389,8 +429,10 @@ void MainWindow::record() {
     if (const char *url = program ? localFileURL(program) : nullptr) program = url;
     char *path = recording_file_name(program, std::time(nullptr));
     std::string text = std::string("Recording into ") + path;
-    show_status(recording_start(path, why, sizeof why) ? text.c_str() : why);
+    bool started = recording_start(path, why, sizeof why);
+    show_status(started ? text.c_str() : why);
     std::free(path);
+    if (started) record_screen();
   }
   action(CMD_RECORD)->setChecked(recording_on());
 }
@@ -417,6 +459,8 @@ void MainWindow::run_commands() {
     if (shape_bitmap)
       std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
     run_nested(url.c_str());
+    // A URL that did not open leaves the bar to the program that runs.
+    show_program();
   }
   if (!closed_) sync_actions();
 }
@@ -453,7 +497,7 @@ int MainWindow::largest_zoom(int w, int h) const {
 }
 
 void MainWindow::closeEvent(QCloseEvent *e) {
-  run_state |= RS_QUIT | RS_ERROR;
+  window_closed();
   closed_ = true;
   opens_.clear();
   status_ = nullptr;

@@ -66,7 +66,14 @@ class MainWindow : public QMainWindow {
   // Reload on Save: the file watched, the running program's when it came
   // from a local file (else none; the last one stays while nothing runs).
   SaveWatch *save_watch() const { return save_watch_; }
+  // At the start of each run: its name, its picture, its file watched.
   void follow_program();
+
+  // The running program's URL (file:// for a local file) in the location
+  // bar and its name in the title; while none runs, the last one's, whose
+  // picture stays.
+  void show_program();
+  const QString &program_url() const { return program_url_; }
 
  public slots:
   void command(int id);
@@ -88,6 +95,7 @@ class MainWindow : public QMainWindow {
   void print();
   void reload();
   void record();
+  void record_screen();
   void reload_on_save();
 
   ClientWindow *client_;
@@ -101,6 +109,7 @@ class MainWindow : public QMainWindow {
   bool closed_ = false;
   SaveWatch *save_watch_;
   bool announce_ = false;   // "Reloaded" when the next run starts
+  QString program_url_;
   QSize asked_{640, 350};   // the picture size of the last fit
   QList<QMenu *> demo_menus_;
   QAction *right_ = nullptr;   // the menu bar's separator before Help

@@ -28,11 +28,38 @@ static QMessageBox::Icon box_icon(const char *caption, const char *text) {
   return QMessageBox::Information;
 }
 
-void qt_host::message_box(const char *caption, const char *text) {
+// A message as a box shows it: without the line breaks that end it, and
+// without the line of its own that the full stop of a parse message's outer
+// frame takes (the inner frame ended the text with one already).
+static QString shown_text(const char *text) {
   QString t = QString::fromUtf8(text);
   while (t.endsWith('\n')) t.chop(1);
-  QMessageBox box(box_icon(caption, text), QString::fromUtf8(caption), t, QMessageBox::Ok,
-                  window && !window->closed() ? window : nullptr);
+  if (t.endsWith("\n.")) t.chop(2);
+  return t;
+}
+
+QWidget *qt_host::owner() const { return window && !window->closed() ? window : nullptr; }
+
+void qt_host::message_box(const char *caption, const char *text) {
+  QMessageBox box(box_icon(caption, text), QString::fromUtf8(caption), shown_text(text),
+                  QMessageBox::Ok, owner());
+  ++dispatch_depth;
+  box.exec();
+  --dispatch_depth;
+}
+
+void qt_host::message_list(const char *caption, const char *const *texts, int count, bool error) {
+  QMessageBox::Icon icon = error ? QMessageBox::Critical : QMessageBox::Warning;
+  if (count == 1) {
+    QMessageBox box(icon, QString::fromUtf8(caption), shown_text(texts[0]), QMessageBox::Ok, owner());
+    ++dispatch_depth;
+    box.exec();
+    --dispatch_depth;
+    return;
+  }
+  QStringList list;
+  for (int i = 0; i < count; i++) list << shown_text(texts[i]);
+  MessageListDialog box(owner(), QString::fromUtf8(caption), list, icon);
   ++dispatch_depth;
   box.exec();
   --dispatch_depth;
@@ -44,9 +71,10 @@ void qt_host::status(const char *text) {
     window->status_line()->show_text(QString::fromUtf8(text), tick());
 }
 
+// Whatever the engine shows, the bar names the program that runs.
 void qt_host::location(const char *url) {
   if (show_status_texts) echo_line("location", url);
-  if (window && !window->closed()) window->location_bar()->setText(QString::fromUtf8(url));
+  if (window) window->show_program();
 }
 
 void qt_host::pump() {
@@ -77,6 +105,14 @@ void qt_host::wait_until(uint32_t until) {
 void qt_host::pointer(int *x, int *y) {
   ClientWindow *c = window ? window->client() : nullptr;
   QPoint p = c ? c->to_picture(c->mapFromGlobal(QCursor::pos())) : QPoint();
+  *x = p.x();
+  *y = p.y();
+}
+
+void qt_host::key_pointer(int *x, int *y) {
+  if (!window) return pointer(x, y);
+  ClientWindow *c = window->client();
+  QPoint p = c->to_picture(c->key_position());
   *x = p.x();
   *y = p.y();
 }

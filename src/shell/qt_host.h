@@ -14,6 +14,7 @@
 
 class MainWindow;
 class QTimer;
+class QWidget;
 
 struct qt_host : host {
   MainWindow *window = nullptr;
@@ -21,12 +22,20 @@ struct qt_host : host {
   QTimer *wake = nullptr;           // bounds a blocking wait
 
   void message_box(const char *caption, const char *text) override;
+  // One box for a parse's messages (a plain one for one text): the error
+  // icon when any is an error, else the warning icon.
+  void message_list(const char *caption, const char *const *texts, int count,
+                    bool error) override;
   void status(const char *text) override;
   void location(const char *url) override;
   void pump() override;
   void wait_message() override;
   void wait_until(uint32_t until) override;
   void pointer(int *x, int *y) override;
+  // Outside the client window a key takes the last place the pointer had
+  // inside it (the centre before it was ever there): after Enter in the
+  // location bar or a menu item the pointer rests off the picture.
+  void key_pointer(int *x, int *y) override;
   void move_pointer(int x, int y) override;
   void present(const pixmap *p, int x, int y, int w, int h) override;
   void repaint() override;
@@ -35,6 +44,8 @@ struct qt_host : host {
   void play_wave(const char *path) override;
   bool edit_text(const char *text, char **result) override;
   void run_commands() override;
+  QWidget *owner() const;   // of the boxes: the main window while it is open
+
   // The client window shows an indexed picture through the program palette,
   // so palette changes show at any depth of the screen.
   int display_depth() override { return 8; }

@@ -17,6 +17,7 @@
 #include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/client.h"
+#include "shell/close_watch.h"
 #include "shell/main_window.h"
 #include "shell/qt_host.h"
 
@@ -54,6 +55,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   // The whole screen first: fitting it to the picture then centres it.
   if (QScreen *screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->show();
+  watch_close(w);
   // Modal dialogs run loops of their own, where the executor's pump never
   // looks at a signal that arrived or at the timeout.
   QTimer *signal_poll = new QTimer(w);

@@ -1,5 +1,6 @@
 // The client window: mouse and key messages to the event makers, the
 // picture it shows, and fitting the main window around it.
+#include <QCursor>
 #include <QPainter>
 #include <QtTest>
 
@@ -92,6 +93,32 @@ class ClientTest : public QObject {
     QVERIFY(calls.empty());
   }
 
+  // A key takes the pointer's place inside the client window; outside, the
+  // last place it had inside, or the centre when it never was inside.
+  void keys_outside_take_the_last_place_inside() {
+    c->sink = {ev_button, ev_key, ev_char, ev_focus_lost};
+    sim_create(640, 400, 0);
+    auto key_at = [this] {
+      QTest::keyClick(c, Qt::Key_Left);
+      input_event *e = current_sim->event_last;
+      return e ? QPoint(e->x, e->y) : QPoint(-1, -1);
+    };
+    QPoint outside = c->mapToGlobal(QPoint(-40, -30));
+    QCursor::setPos(outside);
+    QCOMPARE(key_at(), c->rect().center());
+    // The pointer crosses the picture on its way to the location bar, say.
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), c->mapToGlobal(QPointF(30, 40)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c, &move);
+    QCursor::setPos(outside);
+    QCOMPARE(key_at(), QPoint(30, 40));
+    QCursor::setPos(c->mapToGlobal(QPoint(200, 100)));
+    QCOMPARE(key_at(), QPoint(200, 100));
+    QCursor::setPos(c->mapToGlobal(QPoint(c->width() + 5, 10)));
+    QCOMPARE(key_at(), QPoint(200, 100));
+    sim_dispose();
+  }
+
   void shift_and_control_go_down_and_up_once() {
     QTest::keyPress(c, Qt::Key_Shift);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, "", true);
@@ -174,9 +201,41 @@ class ClientTest : public QObject {
     QCOMPARE(QColor(shot.pixel(100, 200)), colour(255, 0, 0));
     QCOMPARE(QColor(shot.pixel(101, 200)), colour(0, 0, 0));
     QVERIFY(!grey_near(shot, 5, 170));
-    // With no program left the idle picture comes back.
+    // With no program left its last picture stays, also when the window is
+    // repainted at another size.
     sim_dispose();
-    QVERIFY(grey_near(c->grab().toImage(), 5, 170));
+    QCOMPARE(QColor(c->grab().toImage().pixel(100, 200)), colour(255, 0, 0));
+    w->fit(700, 420);
+    QCoreApplication::processEvents();
+    shot = c->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(c->from_picture(QPoint(100, 200)))), colour(255, 0, 0));
+    QVERIFY(!grey_near(shot, 5, 170));
+    picture_flag = -1;
+  }
+
+  // A program that has ended leaves its picture until the next one starts,
+  // which shows its own (empty) picture until it draws.
+  void the_last_picture_stays_until_another_program_starts() {
+    program_file drawn("int x;\nmain() {\n  box points = ((100, 200), (110, 210)), color = 0xFF0000, fill = 1;\n"
+                       "  output;\n}\n");
+    program_file next("int x;\nmain() { wait(30); x = 1; }\n");
+    c->sink = {ev_button, ev_key, ev_char, ev_focus_lost};
+    w->open_later(drawn.url());
+    w->run_commands();
+    QVERIFY(!current_sim);
+    auto red_at = [this] {
+      return QColor(c->grab().toImage().pixel(c->from_picture(QPoint(105, 205)))) == QColor(255, 0, 0);
+    };
+    QVERIFY(red_at());
+    c->update();
+    w->fit(660, 380);
+    QCoreApplication::processEvents();
+    QVERIFY(red_at());
+    bool red_while_next = true;
+    when_status(w, "Starting simulation", [&] { red_while_next = red_at(); });
+    w->open_later(next.url());
+    w->run_commands();
+    QVERIFY(!red_while_next);
     picture_flag = -1;
   }
 

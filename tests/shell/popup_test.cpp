@@ -10,7 +10,8 @@
 #include "shell/sound.h"
 #include "shell_support.h"
 
-// The program shows its text in the location bar after the popup.
+// The program shows its text in the location bar after the popup, as the
+// last part of its URL.
 static const char popup[] =
     "text t = \"draft\";\nint r;\nmain()\n{\n  r = textPopup(t);\n  setAnchor(t);\n}\n";
 
@@ -29,7 +30,7 @@ class PopupTest : public QObject {
     });
     w->open_later(p.url());
     w->run_commands();
-    return w->location_bar()->text();
+    return QUrl(w->location_bar()->text()).fileName();
   }
 
  private slots:

@@ -4,14 +4,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
 
 #include "graphics/gif.h"
+#include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "graphics/record.h"
+#include "graphics/render.h"
 #include "shell/bars.h"
 #include "shell_support.h"
 
@@ -93,12 +96,15 @@ class RecordTest : public QObject {
     program_file prog(
         "int x = 2;\n"
         "main() {\n"
-        "  resizeWindow(40, 30);\n"
+        "  wait(30);\n  resizeWindow(40, 30);\n"
         "  box points = ((x, 4), (x + 8, 12)), color = 0x00FF00, fill = 1;\n"
         "  output; wait(30); x = 12; output; wait(30); x = 24; output; wait(30);\n"
         "}\n");
-    when_status(w, "Starting simulation", [this] { w->action(CMD_RECORD)->trigger(); });
-    status_log log(w);
+    int first_frame = -1;
+    when_status(w, "Starting simulation", [&] {
+      w->action(CMD_RECORD)->trigger();
+      first_frame = frame_counter;
+    });
     w->open_later(prog.url());
     w->run_commands();
     QVERIFY(recording_on());
@@ -108,8 +114,9 @@ class RecordTest : public QObject {
     w->action(CMD_RECORD)->trigger();
     QCOMPARE(w->status_line()->text(), "Recording saved as " + path);
 
-    int presented = 0;
-    for (const QString &t : log.texts) presented += t.startsWith("Frame ");
+    // The picture on the screen when the recording began gave way to the
+    // program's, of another size.
+    int presented = frame_counter - first_frame;
     QVERIFY(presented >= 3);
     FILE *in = std::fopen(path.toUtf8().constData(), "rb");
     QVERIFY(in);
@@ -126,6 +133,75 @@ class RecordTest : public QObject {
     QCOMPARE(images, presented);
     QCOMPARE(width, 40);
     QCOMPARE(height, 30);
+  }
+
+  // Recording the idle window, or a program that ended, gives one image of
+  // what the window shows, a GIF that other readers open too.
+  void a_still_picture_is_recorded_as_one_image() {
+    program_file still("int x;\nmain() {\n  resizeWindow(48, 32);\n"
+                       "  box points = ((4, 4), (20, 20)), color = 0xFF0000, fill = 1;\n  output;\n}\n");
+    struct { const char *what; bool program; QSize size; } cases[] = {
+        {"the idle window", false, {640, 350}},
+        {"an ended program", true, {48, 32}},
+    };
+    for (auto &c : cases) {
+      if (c.program) {
+        w->open_later(still.url());
+        w->run_commands();
+      }
+      QAction *a = w->action(CMD_RECORD);
+      a->trigger();
+      QString path = QString::fromUtf8(recording_path());
+      QTest::qWait(30);
+      a->trigger();
+      QCOMPARE(w->status_line()->text(), "Recording saved as " + path);
+      FILE *in = std::fopen(path.toUtf8().constData(), "rb");
+      QVERIFY2(in, c.what);
+      int width = 0, height = 0, images = 0;
+      gif_frames *r = gif_frames_open(in, &width, &height);
+      QVERIFY2(r, c.what);
+      gif_frame f;
+      while (gif_frames_next(r, &f)) {
+        if (c.program) {
+          QCOMPARE(int(*pixmap_at(f.pix, 10, 10)), int(palette_nearest(255, 0, 0)));
+        }
+        images++;
+        pixmap_free(f.pix);
+      }
+      gif_frames_close(r);
+      std::fclose(in);
+      QCOMPARE(images, 1);
+      QCOMPARE(QSize(width, height), c.size);
+      // Other readers: ImageMagick and PIL.
+      QProcess identify;
+      identify.start("identify", {"-format", "%w %h\\n", path});
+      QVERIFY2(identify.waitForFinished(), "identify");
+      QCOMPARE(identify.exitCode(), 0);
+      QCOMPARE(QString(identify.readAllStandardOutput()).trimmed(),
+               QString("%1 %2").arg(c.size.width()).arg(c.size.height()));
+      QProcess pil;
+      pil.start("/usr/bin/python3", {"-c", "import sys; from PIL import Image; "
+                                           "im = Image.open(sys.argv[1]); im.load(); print(*im.size)",
+                                     path});
+      QVERIFY2(pil.waitForFinished(), "PIL");
+      QCOMPARE(pil.exitCode(), 0);
+      QCOMPARE(QString(pil.readAllStandardOutput()).trimmed(),
+               QString("%1 %2").arg(c.size.width()).arg(c.size.height()));
+    }
+  }
+
+  // With nothing to record the file goes, and the status line says so.
+  void a_recording_of_nothing_leaves_no_file() {
+    picture_flag = 0;   // before the window shows anything
+    QAction *a = w->action(CMD_RECORD);
+    a->trigger();
+    QString path = QString::fromUtf8(recording_path());
+    QVERIFY(QFile::exists(path));
+    picture_flag = -1;
+    a->trigger();
+    QCOMPARE(w->status_line()->text(), QString("Nothing was recorded (no picture was shown)"));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!a->isChecked());
   }
 
   void a_folder_that_takes_no_file_leaves_the_item_unchecked() {

@@ -6,6 +6,10 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "base/host.h"
 #include "base/memory.h"
 #include "base/run_state.h"
@@ -96,3 +100,11 @@ program_file::program_file(const std::string &text, const char *suffix) {
 }
 
 program_file::~program_file() { QFile::remove(path); }
+
+long resident_kb() {
+  long pages = 0, resident = 0;
+  FILE *f = std::fopen("/proc/self/statm", "r");
+  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  if (f) std::fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}

@@ -49,3 +49,18 @@ struct program_file {
 
 // Runs `fn` from the event loop when the status line shows `text` the nth time.
 void when_status(MainWindow *w, const QString &text, std::function<void()> fn, int nth = 1);
+
+// The resident memory of the process in kB. Under the sanitizers, which
+// keep freed memory aside, it says nothing about leaks: memory bounds skip.
+long resident_kb();
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool under_sanitizer = true;
+#else
+inline constexpr bool under_sanitizer = false;
+#endif
+#else
+inline constexpr bool under_sanitizer = false;
+#endif

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "base/run_state.h"
+#include "http_server.h"
 #include "base/settings.h"
 #include "driver/driver.h"
 #include "records/model.h"
@@ -296,7 +297,7 @@ class WindowTest : public QObject {
     status_log log(w);
     run();
     QVERIFY(log.count("Simulation is done") == 1);
-    QCOMPARE(w->location_bar()->text(), QString());
+    QCOMPARE(w->location_bar()->text(), file_url(p.path));
   }
 
   // The desktop's dialog where it has one, in the running program's folder,
@@ -421,6 +422,26 @@ class WindowTest : public QObject {
     QCOMPARE(box.text, "Could not open file " + p.path + ".");
   }
 
+  // With no application for the file the desktop opens nothing: a box says
+  // so and names the file; the program goes on.
+  void view_source_without_an_application_says_so() {
+    program_file p(busy);
+    box_seen box;
+    when_status(w, "Starting simulation", [&] {
+      catch_box(&box);
+      w->action(CMD_VIEW_SOURCE)->trigger();
+      QTimer::singleShot(50, w, [this] { w->action(CMD_BACK)->trigger(); });
+    });
+    status_log log(w);
+    w->open_later(p.url());
+    run();
+    QVERIFY(box.shown);
+    QCOMPARE(box.caption, QString("View Source"));
+    QCOMPARE(box.text, "No application is set up to open " + p.path + ".");
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(log.texts.contains("Back"));
+  }
+
   // A program opened while another runs goes on top of it; the one below
   // continues when it ends.
   void a_program_opened_during_a_run_runs_on_top() {
@@ -447,6 +468,26 @@ class WindowTest : public QObject {
     // The status line is gone with the window: texts are dropped.
     show_status("after");
     QVERIFY(!w->status_line());
+  }
+
+  // A transfer that trickles for ever gives way to Back and to closing.
+  void back_and_closing_end_a_waited_transfer() {
+    http_server server;
+    QVERIFY(server.port);
+    std::string u = server.url("/trickle?ms=1000");
+    program_file p("int after;\nmain()\n{\n  call(\"" + u + "\");\n  after = 1;\n}\n");
+    QString loading = QString::fromStdString("Loading URL " + u);
+    status_log log(w);
+    when_status(w, loading, [this] { w->action(CMD_BACK)->trigger(); });
+    w->open_later(p.url());
+    run();
+    QCOMPARE(log.count("Simulation is done"), 1);
+    QVERIFY(!current_sim);
+    when_status(w, loading, [this] { w->close(); });
+    w->open_later(p.url());
+    run();
+    QVERIFY(w->closed());
+    QVERIFY(!current_sim);
   }
 
   void exit_closes_the_window() {
