@@ -500,6 +500,31 @@ TEST_F(engine, OptimizerFoldsAndRegisters) {
   EXPECT_TRUE(host.rec.boxes.empty());
 }
 
+// An attribute's literal index is read from its reference, and still
+// checked against the array's size when a built-in has resized it since.
+TEST_F(engine, LiteralIndexOfAnAttributeFollowsTheArraysSize) {
+  vdecl *b = global(s, var("b", 17, {lit(3)}));
+  sim_run(s);
+  host.rec.boxes.clear();
+  run_state = 0;
+  vinst *v = b->binding;
+  static_cast<int32_t *>(v->value.p)[2] = 42;
+  nattr at{};
+  int constant = 0, has_call = 0;
+  op *src = elem(b, {lit(2)});
+  op *o = optimize(src, &at, &constant, &has_call);
+  EXPECT_EQ(calculate(o), 42);
+  v->dimtab[0] = 2;   // as getDirectory leaves a shorter list
+  EXPECT_EQ(calculate(o), 1);
+  ASSERT_EQ(host.rec.boxes.size(), 1u);
+  EXPECT_NE(host.rec.boxes[0].find("b"), std::string::npos) << host.rec.boxes[0];
+  v->dimtab[0] = 3;
+  EXPECT_EQ(calculate(o), 42);
+  unwatch(at);
+  op_free(o);
+  op_free(src);
+}
+
 }  // namespace
 
 namespace {

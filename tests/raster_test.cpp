@@ -22,6 +22,7 @@
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 #include "graphics/raster.h"
+#include "graphics/raster_path.h"
 #include "graphics/wdraw.h"
 #include "support.h"
 
@@ -251,6 +252,58 @@ TEST(Raster, PolygonCoversOneMoreColumnAndRowThanTheRectangle) {
   canvas dot(10, 8, PS_SOLID, 1, true);
   r_polygon(dot.dc(), one, 1);
   EXPECT_TRUE(set_pixels(dot.p).empty());
+}
+
+// Arcs and pies of one size are drawn from kept row runs: every size, ray
+// pair and cut by the clip or the pixmap's edges gives the pixels of the
+// stroke-by-stroke drawing the runs are made from.
+TEST(Raster, KeptArcsAndPiesEqualTheirStrokes) {
+  const int sizes[][2] = {{1, 1}, {1, 2}, {2, 1}, {1, 7}, {7, 1}, {2, 2}, {2, 3}, {3, 2},
+                          {3, 3}, {4, 4}, {5, 6}, {6, 5}, {7, 8}, {8, 7}, {9, 9}, {10, 10},
+                          {1, 40}, {40, 1}, {2, 31}, {31, 2}, {33, 17}, {17, 33}, {64, 63},
+                          {120, 121}, {255, 256}};
+  // Rays from the box's centre, as the drawing layer's points 1000 out give:
+  // the whole ellipse, half, across due east, a sliver, and one vertical.
+  const int rays[][4] = {{1000, 0, 1000, 0},  {0, -1000, 0, 1000}, {707, 707, 707, -707},
+                         {-999, 44, -1000, 0}, {0, 1000, 0, -1000}, {-500, -866, 866, 500}};
+  const int W = 90, H = 70;
+  for (const auto &sz : sizes)
+    for (const auto &ray : rays)
+      for (int pie = 0; pie < 2; pie++)
+        for (int filled = 0; filled < 2; filled++)
+          // Wholly inside, cut by each pixmap edge, and cut by a clip on each side.
+          for (const auto &at : {std::pair{10, 8}, {-sz[0] / 2, 5}, {5, -sz[1] / 2},
+                                 {W - sz[0] / 2, 9}, {7, H - sz[1] / 2}, {-3, -4}}) {
+            for (int clip = 0; clip < 5; clip++) {
+              canvas got(W, H, PS_SOLID, 1, filled), want(W, H, PS_SOLID, 1, filled);
+              int l = at.first, t = at.second, r = l + sz[0], b = t + sz[1];
+              int cx = l + sz[0] / 2, cy = t + sz[1] / 2;
+              for (canvas *c : {&got, &want}) {
+                if (clip == 1) dc_set_clip(c->dc(), l + sz[0] / 3, -50, 500, 500);
+                if (clip == 2) dc_set_clip(c->dc(), -50, t + sz[1] / 3, 500, 500);
+                if (clip == 3) dc_set_clip(c->dc(), -50, -50, l + sz[0] * 2 / 3, 500);
+                if (clip == 4) dc_set_clip(c->dc(), -50, -50, 500, t + sz[1] * 2 / 3);
+              }
+              for (int round = 0; round < 3; round++)   // stroked, made, reused
+                for (canvas *c : {&got, &want}) {
+                  keep_arc_shapes = c == &got;
+                  auto draw = pie ? r_pie : r_arc;
+                  draw(c->dc(), l, t, r, b, cx + ray[0], cy + ray[1], cx + ray[2], cy + ray[3]);
+                }
+              keep_arc_shapes = true;
+              size_t n = size_t(got.p->stride) * H;
+              ASSERT_TRUE(std::equal(got.p->bits, got.p->bits + n, want.p->bits))
+                  << sz[0] << "x" << sz[1] << " at " << l << "," << t << " rays " << ray[0] << ","
+                  << ray[1] << " " << ray[2] << "," << ray[3] << " pie " << pie << " filled "
+                  << filled << " clip " << clip;
+            }
+          }
+  // Pen and brush in two indices are stroked: the brush shows inside.
+  canvas two(20, 20, PS_SOLID, 1, true);
+  two.p->dc->brush.index = 7;
+  r_pie(two.dc(), 2, 2, 18, 18, 12, 10, 12, 10);
+  EXPECT_EQ(*pixmap_at(two.p, 7, 13), 7);
+  EXPECT_EQ(*pixmap_at(two.p, 2, 10), 255);
 }
 
 TEST(Raster, DashedGapsLeaveTheTargetUnchanged) {

@@ -39,7 +39,9 @@ static char *number_in_text(op *o) {
 void *element(op *o) {
   array_ref *ar = ref_of(o);
   vinst *v = static_cast<vinst *>(ar->target);
-  int32_t k = element_offset(v, ar->indexes);
+  // A literal index of an attribute is read from the reference itself (its
+  // expression would be one more record to fetch), while it is in range.
+  int32_t k = ar->at >= 0 && ar->at < v->dimtab[0] ? ar->at : element_offset(v, ar->indexes);
   if (k < 0 || !v->value.p) return nullptr;
   return static_cast<char *>(v->value.p) + size_t(k) * element_size(v->decl->type);
 }

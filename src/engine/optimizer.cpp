@@ -146,7 +146,9 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     ar->method = AM_VAR;
     ar->target = v;
     ar->indexes = optimize_items(src->indexes, a, has_call);
-    register_dependency(v, a, ar->indexes ? constant_element(v, ar->indexes) : -1);
+    int32_t at = ar->indexes ? constant_element(v, ar->indexes) : -1;
+    if (v->decl->ndims == 1) ar->at = at;
+    register_dependency(v, a, at);
     r->left.p = ar;
     valtype(r);
     return r;

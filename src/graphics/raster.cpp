@@ -453,14 +453,40 @@ void even_odd_spans(const int *xy, int n, int64_t y0, int64_t y1, std::vector<ro
   }
 }
 
-void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index) {
+// n bytes at d: the short runs of outlines as two overlapping stores, not a
+// call.
+static inline void put_run(uint8_t *d, int64_t n, uint8_t index) {
+  if (n >= 4 && n <= 8) {
+    uint32_t v = 0x01010101u * index;
+    std::memcpy(d, &v, 4);
+    std::memcpy(d + n - 4, &v, 4);
+  } else if (n >= 2 && n < 4) {
+    uint16_t v = uint16_t(0x0101u * index);
+    std::memcpy(d, &v, 2);
+    std::memcpy(d + n - 2, &v, 2);
+  } else if (n == 1) {
+    *d = index;
+  } else {
+    std::memset(d, index, size_t(n));
+  }
+}
+
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index,
+                int64_t w, int64_t h) {
   int x0, y0, x1, y1;
   if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  const pixmap *t = dc->target;
+  uint8_t *top = pixmap_row(t, 0);
+  int64_t down = -int64_t(t->stride);
+  if (w >= 0 && dx >= x0 && dy >= y0 && dx + w <= x1 && dy + h <= y1) {
+    for (const row_span &p : v) put_run(top + (p.y + dy) * down + p.a + dx, p.b - p.a + 1, index);
+    return;
+  }
   for (const row_span &p : v) {
     int64_t y = p.y + dy;
     if (y < y0 || y >= y1) continue;
     int64_t a = std::max<int64_t>(p.a + dx, x0), b = std::min<int64_t>(p.b + dx, x1 - 1);
-    if (a <= b) std::memset(pixmap_at(dc->target, int(a), int(y)), index, size_t(b - a + 1));
+    if (a <= b) put_run(top + y * down + a, b - a + 1, index);
   }
 }
 

@@ -318,11 +318,22 @@ size_t arc_count(const std::vector<vertex> &ring, int64_t w, int64_t h, size_t i
 
 // Rings of small boxes are kept by size, each with the fill of the last pie
 // drawn from it: a program draws the same few sizes frame after frame.
+// With a plain pen whose colour is the brush's, an arc's or pie's pixels are
+// the same wherever it is drawn: each kind's last one is kept as row runs,
+// once it is asked for twice running (a program drawing ever other shapes
+// does not make runs it never reuses).
+struct kept_shape {
+  bool asked = false, made = false, filled = false;
+  int64_t sx = 0, sy = 0, ex = 0, ey = 0;   // the rays from the centre
+  std::vector<row_span> runs;              // relative to the box
+};
+
 struct kept_ring {
   int64_t w = -1, h = -1;
   std::vector<vertex> ring;
   size_t i0 = 0, count = 0;      // the pie of `fill`; count 0 for none
   std::vector<row_span> fill;    // relative to the box
+  kept_shape shape[2];           // an arc's, a pie's
 };
 
 constexpr int64_t KEPT_MAX = 512;   // columns plus rows of the boxes kept
@@ -345,6 +356,7 @@ const std::vector<vertex> &ring_for(int64_t w, int64_t h, std::vector<vertex> &s
     k.w = w;
     k.h = h;
     k.count = 0;
+    for (kept_shape &sh : k.shape) sh.asked = sh.made = false;
   }
   *kept = &k;
   return k.ring;
@@ -381,25 +393,16 @@ void fill_arc_pie(raster_dc *dc, const std::vector<vertex> &arc, int l, int t, i
 }
 
 // The arc is the open polyline through the ring from the first pixel past
-// the first ray to the last one before the second ray; the pie closes it
-// through the centre and is filled as that polygon.
-void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
-                int ye) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (l == r || t == b) return;
-  int64_t w = int64_t(r) - l, h = int64_t(b) - t;
-  if (w + h > RING_MAX) {
-    huge_arc_or_pie(dc, pie, l, t, r, b, xs, ys, xe, ye);
-    return;
-  }
-  static thread_local std::vector<vertex> made;
-  kept_ring *kept;
-  const std::vector<vertex> &ring = ring_for(w, h, made, &kept);
+// the first ray (sx, sy) to the last one before the second ray (ex, ey), both
+// from the centre; the pie closes it through the centre and is filled as that
+// polygon. Stroked pixel by pixel.
+void stroke_ring(raster_dc *dc, bool pie, int l, int t, int64_t w, int64_t h,
+                 const std::vector<vertex> &ring, kept_ring *kept, int64_t sx, int64_t sy,
+                 int64_t ex, int64_t ey) {
   size_t n = ring.size();
   int64_t cx = l + w / 2, cy = t + h / 2;
-  size_t i0 = first_past(ring, w, h, int64_t(xs) - cx, int64_t(ys) - cy, false);
-  size_t count = arc_count(ring, w, h, i0, int64_t(ys) - cy, int64_t(xe) - cx, int64_t(ye) - cy);
+  size_t i0 = first_past(ring, w, h, sx, sy, false);
+  size_t count = arc_count(ring, w, h, i0, sy, ex, ey);
   if (count == 0) return;
   // The arc's vertices in order: the ring from i0, once round and on.
   static thread_local std::vector<vertex> arc;
@@ -430,7 +433,75 @@ void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int
   stroke_line(&s, cx, cy, l + a0.x, t + a0.y);
 }
 
+// Whether the dc draws an arc or pie in one index with a plain pen.
+bool one_plain_index(const raster_dc *dc, bool pie) {
+  const raster_pen &p = dc->pen;
+  return p.style == PS_SOLID && p.width <= 1 &&
+         (!pie || dc->brush.null || dc->brush.index == p.index);
+}
+
+// The kept shape's runs, made by stroking the shape on a pixmap of the box's
+// size and reading its rows; none when the slot last held another shape.
+const kept_shape *shape_of(kept_ring *kept, bool pie, bool filled, int64_t sx, int64_t sy,
+                           int64_t ex, int64_t ey) {
+  kept_shape &k = kept->shape[pie];
+  bool same = k.asked && k.filled == filled && k.sx == sx && k.sy == sy && k.ex == ex && k.ey == ey;
+  if (same && k.made) return &k;
+  if (!same) {
+    k = kept_shape{true, false, filled, sx, sy, ex, ey, std::move(k.runs)};
+    return nullptr;
+  }
+  k.made = true;
+  k.runs.clear();
+  int w = int(kept->w), h = int(kept->h);
+  pixmap *p = pixmap_create(w, h);
+  p->dc->pen = raster_pen{PS_SOLID, 1, 1};
+  p->dc->brush = raster_brush{!filled, 1};
+  stroke_ring(p->dc, pie, 0, 0, w, h, kept->ring, kept, sx, sy, ex, ey);
+  for (int y = 0; y < h; y++) {
+    const uint8_t *row = pixmap_row(p, y);
+    for (int x = 0; x < w; x++) {
+      if (!row[x]) continue;
+      int a = x;
+      while (x + 1 < w && row[x + 1]) x++;
+      k.runs.push_back({y, a, x});
+    }
+  }
+  pixmap_free(p);
+  return &k;
+}
+
+// Rays this near the centre fit a kept shape's box of int coordinates.
+constexpr int64_t RAY_MAX = int64_t(1) << 30;
+
+void arc_or_pie(raster_dc *dc, bool pie, int l, int t, int r, int b, int xs, int ys, int xe,
+                int ye) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (l == r || t == b) return;
+  int64_t w = int64_t(r) - l, h = int64_t(b) - t;
+  if (w + h > RING_MAX) {
+    huge_arc_or_pie(dc, pie, l, t, r, b, xs, ys, xe, ye);
+    return;
+  }
+  static thread_local std::vector<vertex> made;
+  kept_ring *kept;
+  const std::vector<vertex> &ring = ring_for(w, h, made, &kept);
+  int64_t cx = l + w / 2, cy = t + h / 2;
+  int64_t sx = xs - cx, sy = ys - cy, ex = xe - cx, ey = ye - cy;
+  if (kept && keep_arc_shapes && one_plain_index(dc, pie) &&
+      std::max({std::llabs(sx), std::llabs(sy), std::llabs(ex), std::llabs(ey)}) < RAY_MAX) {
+    if (const kept_shape *k = shape_of(kept, pie, pie && !dc->brush.null, sx, sy, ex, ey)) {
+      fill_spans(dc, k->runs, l, t, dc->pen.index, w, h);
+      return;
+    }
+  }
+  stroke_ring(dc, pie, l, t, w, h, ring, kept, sx, sy, ex, ey);
+}
+
 }  // namespace
+
+bool keep_arc_shapes = true;
 
 void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi) {
   std::vector<vertex> q, ring;

@@ -58,6 +58,10 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last);
 // The first and last column of the ellipse's ring in each row of a w by h
 // box, relative to the box (its cost grows with w + h).
 void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi);
+// Whether arcs and pies of small boxes drawn in one index with a plain pen
+// reuse the kept pixels of their size and rays (else each is stroked pixel
+// by pixel, as the kept pixels are made).
+extern bool keep_arc_shapes;
 // The clip rectangle cut to the pixmap; false when empty.
 bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
@@ -69,5 +73,8 @@ struct row_span {
   int64_t y, a, b;
 };
 void even_odd_spans(const int *xy, int n, int64_t y0, int64_t y1, std::vector<row_span> &out);
-// Puts the spans moved by (dx, dy), cut to the clip.
-void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index);
+// Puts the spans moved by (dx, dy), cut to the clip. Spans known to lie in
+// the w by h box at (0, 0) are not cut one by one when the moved box is
+// inside the clip.
+void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index,
+                int64_t w = -1, int64_t h = -1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fmath.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "graphics/clip.h"
@@ -156,10 +157,23 @@ static void end(pixmap *target, gc *g, raster_dc *dc) {
 
 // The point in direction `angle` (1/64 degree) from the box centre, 1000
 // pixels out, truncated toward zero.
+// The last two angles' offsets are kept: programs draw the same few angles.
 static void radial(int x, int y, int64_t w, int64_t h, int64_t angle, int *rx, int *ry) {
-  double t = -double(angle) * M_PI / 180.0 / 64.0;
-  *rx = sat(int64_t(x) + w / 2 + int64_t(std::trunc(1000 * std::cos(t))));
-  *ry = sat(int64_t(y) + h / 2 + int64_t(std::trunc(1000 * std::sin(t))));
+  struct ray {
+    int64_t angle;
+    int64_t dx, dy;
+  };
+  static ray kept[2] = {{0, 1000, 0}, {0, 1000, 0}};
+  if (kept[0].angle != angle) {
+    std::swap(kept[0], kept[1]);
+    if (kept[0].angle != angle) {
+      double t = -double(angle) * M_PI / 180.0 / 64.0;
+      kept[0] = ray{angle, int64_t(std::trunc(1000 * fmath::cos(t))),
+                    int64_t(std::trunc(1000 * fmath::sin(t)))};
+    }
+  }
+  *rx = sat(int64_t(x) + w / 2 + kept[0].dx);
+  *ry = sat(int64_t(y) + h / 2 + kept[0].dy);
 }
 
 static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int64_t w, int64_t h, int a1, int a2,

@@ -107,6 +107,7 @@ struct array_ref {
   void *target;          // AM_DECL: the vdecl; AM_VAR: the vinst
   expr_item *indexes;    // NULL names the whole array
   uint8_t method;
+  int32_t at = -1;       // a one-dimensional AM_VAR's literal index, else -1
   POOLED(array_ref)
 };
 
