@@ -282,7 +282,8 @@ static CURLMcode multi_perform(CURLM *mh, int *running) {
     c->done = true;
     c->msg.msg = CURLMSG_DONE;
     c->msg.easy_handle = c;
-    c->msg.data.result = result != CURLE_OK ? result : info[3] == 1 ? CURLE_OK : CURLE_RECV_ERROR;
+    // The browser tells no more of a failed fetch than that it failed.
+    c->msg.data.result = result != CURLE_OK ? result : info[3] == 1 ? CURLE_OK : CURLE_COULDNT_CONNECT;
     m->finished.push_back(&c->msg);
   }
   return CURLM_OK;
@@ -308,10 +309,20 @@ static CURLcode global_init(long) { return CURLE_OK; }
 static void global_cleanup() {}
 static void free_text(void *p) { std::free(p); }
 
+static const char *easy_strerror(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return "no error";
+    case CURLE_WRITE_ERROR: return "cannot write the local file";
+    case CURLE_COULDNT_CONNECT: return "the browser could not fetch it";
+    default: return "the transfer failed";
+  }
+}
+
 static const curl_lib lib = {
     global_init, global_cleanup, free_text, url_new, url_cleanup, url_get, url_set,
     easy_init, easy_cleanup, easy_setopt, easy_getinfo, multi_init, multi_cleanup,
     multi_add_handle, multi_remove_handle, multi_perform, multi_poll, multi_info_read,
+    easy_strerror,
 };
 
 const curl_lib &curl() { return lib; }

@@ -332,7 +332,8 @@ async function localFiles(browser, base) {
     return got;
   };
   const problems = [];
-  const w = await run("local_write.oxa", "allow-local-write");
+  // Every program in the page came over http: writing needs local access too.
+  const w = await run("local_write.oxa", "allow-local-access&allow-local-write");
   if (!/wrote = 1/.test(w.globals)) problems.push(`write: ${w.globals} ${w.messages}`);
   const r = await run("local_read.oxa", "allow-local-access");
   if (!/word = "kept"/.test(r.globals)) problems.push(`read: ${r.globals} ${r.messages}`);
