@@ -236,6 +236,7 @@ void gobject_extent(gobject *o) {
   if (o->window) {
     wr = extent_rect{o->window->extent.x, o->window->extent.y, o->window->extent.w, o->window->extent.h};
     in.window = &wr;
+    window_origin(o->window, &in.window_x, &in.window_y);
   }
   extent_rect e{o->extent.x, o->extent.y, o->extent.w, o->extent.h};
   object_extent(&in, &e);
@@ -248,8 +249,14 @@ void window_extent(typwin *w) {
     return;
   }
   const int32_t *p = w->points->applied.points;
-  w->extent = rect{p[0], p[1], int32_t(uint32_t(p[2]) - uint32_t(p[0])),
-                   int32_t(uint32_t(p[3]) - uint32_t(p[1]))};
+  extent_rect e = extent_of_corners(p[0], p[1], p[2], p[3]);
+  w->extent = rect{e.x, e.y, e.w, e.h};
+}
+
+void window_origin(const typwin *w, int32_t *x, int32_t *y) {
+  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points : nullptr;
+  *x = p ? p[0] : 0;
+  *y = p ? p[1] : 0;
 }
 
 void textobj_layout(gobject *g) {
@@ -305,14 +312,14 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
                        int w, int h, const int *P) {
   picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
   if (!pic) return;
-  int w0, h0;
+  int64_t w0, h0;
   if (o->npoints >= 2) {
-    w0 = P[2] - P[0];
-    h0 = P[3] - P[1];
+    w0 = int64_t(P[2]) - P[0];
+    h0 = int64_t(P[3]) - P[1];
     if (w0 && h0 && (pic->width != std::abs(w0) || pic->height != std::abs(h0))) {
       // A scaled copy of the cache's picture, made again when the size moves.
       picture *source = pic->owner ? pic : image_get(o->image->value.t ? o->image->value.t : "");
-      picture *scaled = image_scale(source, w0, h0);
+      picture *scaled = image_scale(source, clamp32(w0), clamp32(h0));
       picture_drop(pic);
       o->image->applied.image = pic = scaled;
     }
@@ -322,17 +329,21 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
   }
   // A box given right to left or bottom to top shows the picture in the
   // same place as its normalised box, as the extent says.
-  int px = P[0], py = P[1];
+  int64_t px = P[0], py = P[1];
   if (w0 < 0) px += w0, w0 = -w0;
   if (h0 < 0) py += h0, h0 = -h0;
+  // A picture is far smaller than 2^30, so one placed beyond that shows
+  // nothing wherever it lies, and the copies' offsets fit in 32 bits.
+  int qx = clamp32(std::clamp<int64_t>(px, -(1 << 30), 1 << 30));
+  int qy = clamp32(std::clamp<int64_t>(py, -(1 << 30), 1 << 30));
   if (pic->mask) {
     gc_set_function(mask_gc, int(SRCAND));
-    copy_area(scratch_mask, pic->mask, mask_gc, x - px, y - py, w, h, 0, 0);
+    copy_area(scratch_mask, pic->mask, mask_gc, x - qx, y - qy, w, h, 0, 0);
   }
   static_cover(node_above(o), x, y, w, h);
   gc_set_clip_rectangle(draw_gc, x, y, w, h);
   gc_set_clip_mask(draw_gc, scratch_mask);
-  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, px, py);
+  copy_masked(target, pic->pix, draw_gc, 0, 0, clamp32(w0), clamp32(h0), qx, qy);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(s, L);
@@ -340,7 +351,7 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
     box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
     if (c.w <= 0 || c.h <= 0) return;
     extent_rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
+    if (pic->mask) copy_area(m, pic->mask, mask_gc, int(r.x - px), int(r.y - py), r.w, r.h, r.x, r.y);
     else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
@@ -354,7 +365,8 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
     pixmap *t = pass ? cover : target;
     gc *g = pass ? mask_gc : draw_gc;
     bool plain = pass == 1;
-    int x = P[0], y = P[1], w = n >= 2 ? P[2] - P[0] : 0, h = n >= 2 ? P[3] - P[1] : 0;
+    int x = P[0], y = P[1];
+    int64_t w = n >= 2 ? int64_t(P[2]) - P[0] : 0, h = n >= 2 ? int64_t(P[3]) - P[1] : 0;
     if (fill) {
       switch (uint8_t(o->kind)) {
         case KIND_ARC: draw_pie(t, g, x, y, w, h, s64, e64, plain); break;
@@ -367,9 +379,9 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
           text_layout *l = layout_of(o);
           if (!l) break;
           if (!l->default_font) gc_set_font(g, l->font.handle, l->font.ascent);
-          int ty = y;
-          for (text_line *line = l->lines; line; line = line->next) {
-            draw_text(t, g, x, ty, line->text, line->length, plain);
+          int64_t ty = y;
+          for (text_line *line = l->lines; line && ty <= INT32_MAX; line = line->next) {
+            draw_text(t, g, x, int(ty), line->text, line->length, plain);
             ty += l->font.ascent + l->font.descent;
           }
           break;
@@ -488,9 +500,11 @@ void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *R
     return;
   }
   extent_rect clip = to_rect(meet(normal(*R), normal(w->extent)));
+  int32_t ox, oy;
+  window_origin(w, &ox, &oy);
   for (level_node *n = w->levels; n; n = n->next)
     for (gobject *o = n->gobjects; o; o = o->next)
-      draw_object(s, o, L, &clip, w->extent.x, w->extent.y);
+      draw_object(s, o, L, &clip, ox, oy);
 }
 
 // The cycle.
