@@ -102,7 +102,7 @@ struct op {
   op_run_f rf;
   POOLED(op)
 };
-static_assert(sizeof(op) == 48, "an op is one of the most numerous records");
+static_assert(sizeof(op) <= 48, "an op is one of the most numerous records");
 
 struct array_ref {
   void *target;          // AM_DECL: the vdecl; AM_VAR: the vinst
