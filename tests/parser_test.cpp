@@ -321,6 +321,34 @@ TEST(Parser, GlobalsKeepDeclarationOrderAndTheFirstNameWins) {
   EXPECT_EQ(p.function("main")->body->expr->fn.i, l_ass);
 }
 
+// Thousands of names take the lookups' index through many growths; it
+// still finds what a walk of the lists finds: the first global of a name,
+// the last function.
+TEST(Parser, ManyNamesResolveAsTheListsDo) {
+  std::string text;
+  for (int k = 0; k < 3000; k++) {
+    std::string n = std::to_string(k);
+    text += "int g" + n + ";\nint f" + n + "() { return " + n + "; }\n";
+  }
+  text += "float g7;\nfloat f7() { }\nint main() { g7 = 1; g2999 = f1500 + 1; }\n";
+  parsed p(text);
+  EXPECT_EQ(p.messages(), "");
+  auto first_global = [&](const std::string &name) {
+    for (vdecl *v = p.sim->vars; v; v = v->next)
+      if (v->name && name == v->name) return v;
+    return static_cast<vdecl *>(nullptr);
+  };
+  for (int k : {0, 7, 63, 64, 1500, 2999, 3000}) {
+    std::string g = "g" + std::to_string(k), f = "f" + std::to_string(k);
+    EXPECT_EQ(find_var(as_scope(p.sim), g.c_str()), first_global(g)) << g;
+    EXPECT_EQ(find_function(p.sim, f.c_str()), p.function(f.c_str())) << f;
+  }
+  EXPECT_EQ(find_var(as_scope(p.sim), "g7")->type, VT_INT);
+  EXPECT_EQ(find_function(p.sim, "f7")->rettype, VT_FLOAT);
+  EXPECT_EQ(find_function(p.sim, "f3000"), nullptr);
+  EXPECT_EQ(p.function("main")->body->expr->fn.i, l_ass);
+}
+
 TEST(Parser, InitialiserTrees) {
   parsed p("int main() { int a, b = 2, k[3] = {1, 2, 3}; float m[2][2] = {{1.0, 2.0}, {3.0, 4.0}}; }");
   EXPECT_EQ(p.messages(), "");

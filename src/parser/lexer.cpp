@@ -425,6 +425,10 @@ void free_lex_state() {
   lex_file = nullptr;
   std::free(lex_text);
   lex_text = nullptr;
+  lex_names_free();
+}
+
+void lex_names_free() {
   for (size_t i = 0; i < nbuckets; i++)
     while (ident *e = table[i]) {
       table[i] = e->link;

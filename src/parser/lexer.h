@@ -86,3 +86,6 @@ void lex_messages_reset();
 int parse_skip(int stop, const char *text);
 
 void free_lex_state();        // the buffers, lex_file and the identifier table
+// The identifier table, which only a parse needs: the records keep copies
+// of their names.
+void lex_names_free();

@@ -199,4 +199,5 @@ void parse_program(FILE *file) {
   matchglobal(sim);
   messages_release();
   discard_flush();
+  lex_names_free();
 }

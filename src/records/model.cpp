@@ -1,10 +1,10 @@
 // Lookups by name and insertion into the declaration lists of a scope.
+#include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/list.h"
+#include "base/memory.h"
 #include "records/model.h"
 
 sim_instance *current_sim;
@@ -17,17 +17,54 @@ template <class T> static T *find_in(T *list, const char *name) {
   return nullptr;
 }
 
+// A table of records by name: open, probed in turn, at most half full, so
+// that an entry costs a few pointers where a map node costs a block.
+template <class T> struct name_table {
+  T **slots = nullptr;
+  size_t cap = 0, count = 0;
+  ~name_table() { std::free(slots); }
+
+  static size_t hash(const char *s) {
+    size_t h = 14695981039346656037ull;
+    for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
+    return h;
+  }
+  T **at(const char *name) const {
+    size_t i = hash(name) & (cap - 1);
+    while (slots[i] && std::strcmp(slots[i]->name, name)) i = (i + 1) & (cap - 1);
+    return &slots[i];
+  }
+  T *get(const char *name) const { return name && cap ? *at(name) : nullptr; }
+  // A named record; one of the same name already there stays unless
+  // `replace`.
+  void put(T *r, bool replace) {
+    if (2 * (count + 1) > cap) grow();
+    T **a = at(r->name);
+    if (!*a) *a = r, count++;
+    else if (replace) *a = r;
+  }
+  void grow() {
+    T **old = slots;
+    size_t n = cap;
+    cap = cap ? 2 * cap : 64;
+    slots = static_cast<T **>(xmalloc(cap * sizeof *slots));
+    for (size_t i = 0; i < n; i++)
+      if (old[i]) *at(old[i]->name) = old[i];
+    std::free(old);
+  }
+};
+
 // The instance's names, which most lookups of a parse reach: its globals
 // (the first declared of each name wins), functions and object declarations
-// (the last declared wins). Each map follows its list as it grows: globals
+// (the last declared wins). Each table follows its list as it grows: globals
 // are appended (named as they are added, or never), the others pushed in
 // front.
 struct name_index {
-  std::unordered_map<std::string_view, vdecl *> globals;
+  name_table<vdecl> globals;
   vdecl *globals_last;
-  std::unordered_map<std::string_view, fdecl *> functions;
+  name_table<fdecl> functions;
   fdecl *functions_first;
-  std::unordered_map<std::string_view, odecl *> objects;
+  name_table<odecl> objects;
   odecl *objects_first;
 };
 
@@ -41,33 +78,27 @@ void names_free(sim_instance *s) {
   s->names = nullptr;
 }
 
-template <class T> static void follow_front(std::unordered_map<std::string_view, T *> &m, T **first, T *head) {
+template <class T> static void follow_front(name_table<T> &m, T **first, T *head) {
   std::vector<T *> added;
   for (T *r = head; r && r != *first; r = r->next) added.push_back(r);
   for (size_t i = added.size(); i-- > 0;)
-    if (added[i]->name) m[added[i]->name] = added[i];
+    if (added[i]->name) m.put(added[i], true);
   *first = head;
-}
-
-template <class T> static T *lookup(const std::unordered_map<std::string_view, T *> &m, const char *name) {
-  if (!name) return nullptr;
-  auto it = m.find(name);
-  return it == m.end() ? nullptr : it->second;
 }
 
 static vdecl *find_global(sim_instance *s, const char *name) {
   name_index *x = index_of(s);
   for (vdecl *v = x->globals_last ? x->globals_last->next : s->vars; v; v = v->next) {
-    if (v->name) x->globals.emplace(v->name, v);
+    if (v->name) x->globals.put(v, false);
     x->globals_last = v;
   }
-  return lookup(x->globals, name);
+  return x->globals.get(name);
 }
 
 fdecl *find_function(sim_instance *s, const char *name) {
   name_index *x = index_of(s);
   follow_front(x->functions, &x->functions_first, s->functions);
-  return lookup(x->functions, name);
+  return x->functions.get(name);
 }
 
 // The variables of one scope: through the index for the instance's.
@@ -111,7 +142,7 @@ odecl *find_object(scope *s, const char *name) {
   sim_instance *sim = reinterpret_cast<sim_instance *>(s->parent);
   name_index *x = index_of(sim);
   follow_front(x->objects, &x->objects_first, sim->objects);
-  return lookup(x->objects, name);
+  return x->objects.get(name);
 }
 
 bool name_in_use(scope *s, const char *name) {

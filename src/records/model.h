@@ -105,13 +105,14 @@ struct init_item {
 struct vdecl {
   vdecl *prev, *next;
   uint8_t listid;
+  uint8_t type;   // VT_INT..VT_TEXT; arrays TYPE_INT_ARRAY..TYPE_TEXT_ARRAY
+  uint8_t ndims;
   char *name;
   init_item *init;
   expr_item *dims;
   struct vinst *binding;
   void *elem_binding;
-  uint8_t type;   // VT_INT..VT_TEXT; arrays TYPE_INT_ARRAY..TYPE_TEXT_ARRAY
-  uint8_t ndims;
+  POOLED(vdecl)
 };
 
 struct constdecl {

@@ -94,14 +94,15 @@ struct op {
   uint8_t flag;
   uint8_t type;
   uint8_t vtype;
+  int16_t line;
   op_fn fn;
   slot left;
   op *right;
-  int16_t line;
   op_run_i ri;
   op_run_f rf;
   POOLED(op)
 };
+static_assert(sizeof(op) <= 48, "an op is one of the most numerous records");
 
 struct array_ref {
   void *target;          // AM_DECL: the vdecl; AM_VAR: the vinst
@@ -122,8 +123,8 @@ struct act {
 struct expr_item {
   expr_item *prev, *next;
   uint8_t listid;
-  op *expr;
   int16_t line;
+  op *expr;
   POOLED(expr_item)
 };
 

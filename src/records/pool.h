@@ -3,22 +3,36 @@
 //
 // A record type opts in with POOLED(T) among its members; `new T{}` then
 // takes a released record of the same type when there is one (and still
-// zero-fills it), `delete` puts it back. Released records are kept for the
-// life of the process. Sanitizer builds use the plain allocator, so that
-// use after release and leaks are still found.
+// zero-fills it), `delete` puts it back. New records are cut from blocks of
+// many, so that each costs its own size and no allocator header; blocks and
+// released records are kept for the life of the process. Sanitizer builds
+// use the plain allocator, so that use after release and leaks are still
+// found.
 #pragma once
 
 #include <cstddef>
 #include <new>
 
+// A block of n bytes for record_pool, never given back.
+void *pool_block(std::size_t n);
+
 template <class T> struct record_pool {
+  static constexpr std::size_t size = sizeof(T) < sizeof(void *) ? sizeof(void *) : sizeof(T);
+  static constexpr std::size_t per_block = 65536 / size;
   static inline void *spare;
+  static inline char *fresh, *fresh_end;
   static void *take() {
     if (void *p = spare) {
       spare = *static_cast<void **>(p);
       return p;
     }
-    return ::operator new(sizeof(T) < sizeof(void *) ? sizeof(void *) : sizeof(T));
+    if (fresh == fresh_end) {
+      fresh = static_cast<char *>(pool_block(per_block * size));
+      fresh_end = fresh + per_block * size;
+    }
+    void *p = fresh;
+    fresh += size;
+    return p;
   }
   static void give(void *p) {
     if (!p) return;
