@@ -1,6 +1,7 @@
 // The location bar and the title name the program that runs, however it was
 // opened, and the last one after it ended.
 #include <QFileInfo>
+#include <QTimer>
 #include <QtTest>
 
 #include "driver/driver.h"
@@ -97,7 +98,9 @@ class LocationTest : public QObject {
     QObject::connect(w->status_line(), &QLineEdit::textChanged, w, [&](const QString &t) {
       if (box.shown && after.bar.isEmpty() && t != "Starting simulation") {
         after = now(w);
-        w->action(CMD_BACK)->trigger();
+        // The program below goes on after the failed open; Back ends it
+        // once the open is over.
+        QTimer::singleShot(0, w, [this] { w->action(CMD_BACK)->trigger(); });
       }
     });
     w->open_later(p.url());
