@@ -198,15 +198,15 @@ TEST(Extent, Table) {
   layout_set_font(l, COURIER14);
   layout_wrap(l, "ab\ncd", 0, 0);
   const int A = l->font.ascent, L = A + l->font.descent, Wt = l->width;
-  extent_rect win{100, 50, 40, 30};
+  rect win{100, 50, 40, 30};
   struct row {
     uint8_t kind;
     std::vector<int32_t> pts;
     bool has_lw;
     int lw;
     bool filled;
-    const extent_rect *window;
-    extent_rect want;
+    const rect *window;
+    rect want;
   } table[] = {
       {13, {10, 20, 30, 40}, false, 0, false, nullptr, {9, 19, 22, 22}},        // m = 1
       {13, {30, 40, 10, 20}, false, 0, false, nullptr, {31, 41, -22, -22}},     // reversed
@@ -227,7 +227,7 @@ TEST(Extent, Table) {
     in.filled = t.filled;
     in.window = t.window;
     in.layout = l;
-    extent_rect e{};
+    rect e{};
     object_extent(&in, &e);
     EXPECT_EQ(e.x, t.want.x) << int(t.kind);
     EXPECT_EQ(e.y, t.want.y) << int(t.kind);
@@ -243,7 +243,7 @@ TEST(Extent, Table) {
   img.picture_h = 16;
   img.points = one;
   img.npoints = 1;
-  extent_rect e{};
+  rect e{};
   object_extent(&img, &e);
   EXPECT_EQ(e.w, 32);
   EXPECT_EQ(e.h, 16);

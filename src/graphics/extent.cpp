@@ -12,7 +12,7 @@ static int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t
 static int32_t px(const extent_input *in, int i) { return i < in->npoints ? in->points[2 * i] : 0; }
 static int32_t py(const extent_input *in, int i) { return i < in->npoints ? in->points[2 * i + 1] : 0; }
 
-void object_extent(const extent_input *in, extent_rect *e) {
+void object_extent(const extent_input *in, rect *e) {
   if (in->inactive) {
     e->w = 0;
     return;
@@ -73,7 +73,7 @@ void object_extent(const extent_input *in, extent_rect *e) {
       return;
   }
   if (in->window) {
-    const extent_rect &w = *in->window;
+    const rect &w = *in->window;
     l = add(l, w.x);
     t = add(t, w.y);
     r = add(r, w.x);

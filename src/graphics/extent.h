@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-struct text_layout;
+#include "base/rect.h"
 
-struct extent_rect {
-  int32_t x, y, w, h;
-};
+struct text_layout;
 
 struct extent_input {
   uint8_t kind;              // the item kind codes: 5 arc, 13 box, 42 image, ...
@@ -21,9 +19,9 @@ struct extent_input {
   bool filled;               // a fill attribute with a non-zero value
   int32_t picture_w, picture_h;        // image objects
   const text_layout *layout;           // textobj objects
-  const extent_rect *window;           // the parent window's extent, or none
+  const rect *window;           // the parent window's extent, or none
 };
 
 // Updates `e`; an inactive object only gets width 0. Width and height may
 // come out negative. An unknown kind reports 4161 and leaves `e` alone.
-void object_extent(const extent_input *in, extent_rect *e);
+void object_extent(const extent_input *in, rect *e);

@@ -33,14 +33,12 @@ struct box64 {
   int64_t x, y, w, h;
 };
 
-static box64 normal(const extent_rect &r) {
+static box64 normal(const rect &r) {
   box64 b{r.x, r.y, r.w, r.h};
   if (b.w < 0) b.x += b.w, b.w = -b.w;
   if (b.h < 0) b.y += b.h, b.h = -b.h;
   return b;
 }
-
-static box64 normal(const rect &r) { return normal(extent_rect{r.x, r.y, r.w, r.h}); }
 
 static box64 meet(box64 a, box64 b) {
   int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
@@ -65,7 +63,7 @@ static box64 unite(box64 a, box64 b) {
 
 static int clamp32(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-static extent_rect to_rect(box64 b) {
+static rect to_rect(box64 b) {
   return {clamp32(b.x), clamp32(b.y), clamp32(b.w), clamp32(b.h)};
 }
 
@@ -204,7 +202,7 @@ void present_area(sim_instance *s, int x, int y, int w, int h) {
 }
 
 static void restore_background(sim_instance *s, box64 b) {
-  extent_rect r = to_rect(b);
+  rect r = to_rect(b);
   copy_area(s->draw_buf, s->back_buf, restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
 }
 
@@ -232,14 +230,8 @@ void gobject_extent(gobject *o) {
   in.filled = o->fill && o->fill->applied.i != 0;
   if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
   in.layout = layout_of(o);
-  extent_rect wr{};
-  if (o->window) {
-    wr = extent_rect{o->window->extent.x, o->window->extent.y, o->window->extent.w, o->window->extent.h};
-    in.window = &wr;
-  }
-  extent_rect e{o->extent.x, o->extent.y, o->extent.w, o->extent.h};
-  object_extent(&in, &e);
-  o->extent = rect{e.x, e.y, e.w, e.h};
+  if (o->window) in.window = &o->window->extent;
+  object_extent(&in, &o->extent);
 }
 
 void window_extent(typwin *w) {
@@ -339,7 +331,7 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
     gc_set_function(mask_gc, int(SRCPAINT));
     box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
     if (c.w <= 0 || c.h <= 0) return;
-    extent_rect r = to_rect(c);
+    rect r = to_rect(c);
     if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
     else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
   }
@@ -427,7 +419,7 @@ static void outline_pen(const gobject *o, gc *g) {
   }
 }
 
-void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy) {
+void draw_object(sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
   if (w <= 0 || h <= 0 || !target) return;
@@ -480,14 +472,14 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   draw_shape(o, target, cover, fill, P.data(), s64, e64);
 }
 
-void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *R) {
+void draw_window(sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   if (R->w <= 0 || R->h <= 0 || !target) return;
   if (inactive(w->active)) {
     w->visible = 0;
     return;
   }
-  extent_rect clip = to_rect(meet(normal(*R), normal(w->extent)));
+  rect clip = to_rect(meet(normal(*R), normal(w->extent)));
   for (level_node *n = w->levels; n; n = n->next)
     for (gobject *o = n->gobjects; o; o = o->next)
       draw_object(s, o, L, &clip, w->extent.x, w->extent.y);
@@ -501,13 +493,13 @@ void static_phase(sim_instance *s) {
     for (typwin *w = n->windows; w; w = w->next) {
       if (!w->is_static) continue;
       window_extent(w);
-      extent_rect r = to_rect(meet(normal(w->extent), B));
+      rect r = to_rect(meet(normal(w->extent), B));
       draw_window(s, w, n, &r);
     }
     for (gobject *o = n->gobjects; o; o = o->next) {
       if (!o->is_static) continue;
       gobject_extent(o);
-      extent_rect r = to_rect(meet(normal(o->extent), B));
+      rect r = to_rect(meet(normal(o->extent), B));
       draw_object(s, o, n, &r, 0, 0);
     }
     if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
@@ -868,14 +860,14 @@ void render_cycle(sim_instance *s) {
       box64 e = normal(item->extent);
       grid_meets(e, k, &meets);
       for (uint32_t id : meets) {
-        extent_rect r = to_rect(meet(meet(entry_at(id), e), B));
+        rect r = to_rect(meet(meet(entry_at(id), e), B));
         draw(&r);
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k++;
       box64 e = normal(item->extent);
       if (overlap(e, B)) {
-        extent_rect r = to_rect(meet(e, B));
+        rect r = to_rect(meet(e, B));
         draw(&r);
       }
     } else {
@@ -885,9 +877,9 @@ void render_cycle(sim_instance *s) {
   };
   auto visit_item = [&](auto *item) {
     if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
-      redraw(item, [&](extent_rect *rr) { draw_window(s, item, nullptr, rr); });
+      redraw(item, [&](rect *rr) { draw_window(s, item, nullptr, rr); });
     else
-      redraw(item, [&](extent_rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
+      redraw(item, [&](rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
   };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];

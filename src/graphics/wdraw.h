@@ -8,14 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/rect.h"
 #include "graphics/raster.h"
 
 struct pixmap;
 struct font_face;
-
-struct rect_region {
-  int x0, y0, x1, y1;
-};
 
 struct gc {
   int function;                      // raster operation of the copies
@@ -25,9 +22,8 @@ struct gc {
   pixmap *tile;
   pixmap *stipple;
   int font_offset;                   // from the text position to the glyph tops
-  int clip_x, clip_y, clip_width, clip_height;
-  bool has_region;                   // clip_region set by gc_set_clip_rectangle
-  rect_region clip_region;
+  rect clip;                         // the clip rectangle
+  bool has_region;                   // whether the clip rectangle limits plain drawing
   pixmap *clip_mask;                 // 0 blocks, 255 lets through
   bool mask_open;                    // the clip mask stands for 255 in the clip rectangle
   font_face *font_handle;
