@@ -201,9 +201,9 @@ void present_area(sim_instance *s, int x, int y, int w, int h) {
   recording_present(s->draw_buf, x, y, w, h);
 }
 
-static void restore_background(sim_instance *s, box64 b) {
+static void restore_background(painter &p, sim_instance *s, box64 b) {
   rect r = to_rect(b);
-  copy_area(s->draw_buf, s->back_buf, restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
+  copy_area(s->draw_buf, s->back_buf, p.restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
 }
 
 // Extents.
@@ -264,14 +264,30 @@ void textobj_layout(gobject *g) {
   }
 }
 
-// Drawing one object.
+// Drawing one object. The painter's state changes in this order:
+// paint_begin makes draw_gc from its template in the object's colour;
+// texture_mask makes mask_gc from its template and the object's clip mask
+// in the scratch_mask; static_cover closes there what static levels above
+// hold; paint_clip limits draw_gc to the clip through that mask; for a
+// static level, mask_gc then paints the level's coverage within the clip.
 
-static pixmap *coverage_make(sim_instance *s, level_node *L) {
+static void paint_begin(painter &p, const gobject *o) {
+  gc_copy(p.template_gc, p.draw_gc);
+  if (o->kind != char(KIND_IMAGE))
+    gc_set_foreground(p.draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
+}
+
+static void paint_clip(painter &p, int x, int y, int w, int h, bool open) {
+  gc_set_clip_rectangle(p.draw_gc, x, y, w, h);
+  gc_set_clip_mask(p.draw_gc, p.scratch_mask, open);
+}
+
+static pixmap *coverage_make(painter &p, sim_instance *s, level_node *L) {
   if (L->owns_mask) return L->mask;
   pixmap *m = pixmap_create(s->draw_buf->width, s->draw_buf->height);
-  gc_set_function(mask_gc, int(SRCCOPY));
+  gc_set_function(p.mask_gc, int(SRCCOPY));
   level_node *above = L->next;
-  if (above && above->mask) copy_area(m, above->mask, mask_gc, 0, 0, m->width, m->height, 0, 0);
+  if (above && above->mask) copy_area(m, above->mask, p.mask_gc, 0, 0, m->width, m->height, 0, 0);
   L->mask = m;
   L->owns_mask = 1;
   return m;
@@ -286,14 +302,14 @@ static level_node *node_above(const gobject *o) {
 }
 
 // False when there is no static level above to cover the object.
-static bool static_cover(level_node *N, int x, int y, int w, int h) {
+static bool static_cover(painter &p, level_node *N, int x, int y, int w, int h) {
   if (!N || !N->mask) return false;
-  gc_set_function(mask_gc, int(DST_AND_NOT_SRC));
-  copy_area(scratch_mask, N->mask, mask_gc, x, y, w, h, 0, 0);
+  gc_set_function(p.mask_gc, int(DST_AND_NOT_SRC));
+  copy_area(p.scratch_mask, N->mask, p.mask_gc, x, y, w, h, 0, 0);
   return true;
 }
 
-static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
+static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
                        int w, int h, const int *P) {
   picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
   if (!pic) return;
@@ -318,33 +334,32 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
   if (w0 < 0) px += w0, w0 = -w0;
   if (h0 < 0) py += h0, h0 = -h0;
   if (pic->mask) {
-    gc_set_function(mask_gc, int(SRCAND));
-    copy_area(scratch_mask, pic->mask, mask_gc, x - px, y - py, w, h, 0, 0);
+    gc_set_function(p.mask_gc, int(SRCAND));
+    copy_area(p.scratch_mask, pic->mask, p.mask_gc, x - px, y - py, w, h, 0, 0);
   }
-  static_cover(node_above(o), x, y, w, h);
-  gc_set_clip_rectangle(draw_gc, x, y, w, h);
-  gc_set_clip_mask(draw_gc, scratch_mask);
-  copy_masked(target, pic->pix, draw_gc, 0, 0, w0, h0, px, py);
+  static_cover(p, node_above(o), x, y, w, h);
+  paint_clip(p, x, y, w, h, false);
+  copy_masked(target, pic->pix, p.draw_gc, 0, 0, w0, h0, px, py);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
-    pixmap *m = coverage_make(s, L);
-    gc_set_function(mask_gc, int(SRCPAINT));
+    pixmap *m = coverage_make(p, s, L);
+    gc_set_function(p.mask_gc, int(SRCPAINT));
     box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
     if (c.w <= 0 || c.h <= 0) return;
     rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
-    else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
+    if (pic->mask) copy_area(m, pic->mask, p.mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
+    else fill_rectangle(m, p.mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
 
 // The shape of the object on the target and, for a static level, on its
 // coverage mask.
-static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, const int *P, int s64,
+static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bool fill, const int *P, int s64,
                        int e64) {
   int n = o->npoints;
   for (int pass = 0; pass < (cover ? 2 : 1); pass++) {
     pixmap *t = pass ? cover : target;
-    gc *g = pass ? mask_gc : draw_gc;
+    gc *g = pass ? p.mask_gc : p.draw_gc;
     bool plain = pass == 1;
     int x = P[0], y = P[1], w = n >= 2 ? P[2] - P[0] : 0, h = n >= 2 ? P[3] - P[1] : 0;
     if (fill) {
@@ -383,17 +398,17 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
 
 // The clip mask of an object in the scratch mask's w x h corner: its
 // texture's pattern, or all open (then true; painted only when `paint`).
-static bool texture_mask(const gobject *o, int w, int h, bool paint) {
-  gc_copy(mask_template_gc, mask_gc);
+static bool texture_mask(painter &p, const gobject *o, int w, int h, bool paint) {
+  gc_copy(p.mask_template_gc, p.mask_gc);
   int t = o->texture ? o->texture->value.i : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
-    gc_set_fill_style(mask_gc, FILL_STIPPLED);
-    gc_set_stipple(mask_gc, texture_for(t));
-    tile_mask(scratch_mask, texture_for(t), w, h);
+    gc_set_fill_style(p.mask_gc, FILL_STIPPLED);
+    gc_set_stipple(p.mask_gc, texture_for(t));
+    tile_mask(p.scratch_mask, texture_for(t), w, h);
     return false;
   }
-  gc_set_fill_style(mask_gc, FILL_SOLID);
-  if (paint) r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  gc_set_fill_style(p.mask_gc, FILL_SOLID);
+  if (paint) r_pat_blt(p.scratch_mask, 0, 0, w, h, WHITENESS);
   return true;
 }
 
@@ -419,7 +434,7 @@ static void outline_pen(const gobject *o, gc *g) {
   }
 }
 
-void draw_object(sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy) {
+void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
   if (w <= 0 || h <= 0 || !target) return;
@@ -427,7 +442,7 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const rect *clip, i
     o->visible = 0;
     return;
   }
-  if (!scratch_mask || !o->points) return;
+  if (!p.scratch_mask || !o->points) return;
   int n = std::max(o->npoints, 1);
   static std::vector<int> P;   // one object at a time
   P.resize(2 * size_t(n) + 2);
@@ -437,42 +452,39 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const rect *clip, i
   }
   P[2 * n] = P[0];
   P[2 * n + 1] = P[1];
-  gc_copy(template_gc, draw_gc);
-  if (o->kind != char(KIND_IMAGE))
-    gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
+  paint_begin(p, o);
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
   // An open mask is painted only for what reads it: a picture's copy or the
   // cover of a static level above.
   level_node *above = node_above(o);
   bool image = o->kind == char(KIND_IMAGE), covered = above && above->mask;
-  bool open = texture_mask(o, w, h, image || covered);
+  bool open = texture_mask(p, o, w, h, image || covered);
   int s64 = 0, e64 = 0;
   if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
   if (image) {
-    draw_image(s, o, target, L, x, y, w, h, P.data());
+    draw_image(p, s, o, target, L, x, y, w, h, P.data());
     return;
   }
-  if (static_cover(above, x, y, w, h)) open = false;
-  gc_set_clip_rectangle(draw_gc, x, y, w, h);
-  gc_set_clip_mask(draw_gc, scratch_mask, open);
-  pixmap *cover = L ? coverage_make(s, L) : nullptr;
+  if (static_cover(p, above, x, y, w, h)) open = false;
+  paint_clip(p, x, y, w, h, open);
+  pixmap *cover = L ? coverage_make(p, s, L) : nullptr;
   if (L) {
-    gc_set_function(mask_gc, int(SRCPAINT));
     // Only what was drawn, inside the clip, covers the levels below.
-    gc_set_clip_rectangle(mask_gc, x, y, w, h);
+    gc_set_function(p.mask_gc, int(SRCPAINT));
+    gc_set_clip_rectangle(p.mask_gc, x, y, w, h);
   }
   if (!fill) {
-    outline_pen(o, draw_gc);
-    if (L) outline_pen(o, mask_gc);
+    outline_pen(o, p.draw_gc);
+    if (L) outline_pen(o, p.mask_gc);
   } else if (o->image && !o->texture) {
-    gc_set_fill_style(draw_gc, FILL_TILED);
+    gc_set_fill_style(p.draw_gc, FILL_TILED);
     const picture *pic = picture_of(o);
-    gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
+    gc_set_tile(p.draw_gc, pic ? pic->pix : nullptr);
   }
-  draw_shape(o, target, cover, fill, P.data(), s64, e64);
+  draw_shape(p, o, target, cover, fill, P.data(), s64, e64);
 }
 
-void draw_window(sim_instance *s, typwin *w, level_node *L, const rect *R) {
+void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   if (R->w <= 0 || R->h <= 0 || !target) return;
   if (inactive(w->active)) {
@@ -482,29 +494,30 @@ void draw_window(sim_instance *s, typwin *w, level_node *L, const rect *R) {
   rect clip = to_rect(meet(normal(*R), normal(w->extent)));
   for (level_node *n = w->levels; n; n = n->next)
     for (gobject *o = n->gobjects; o; o = o->next)
-      draw_object(s, o, L, &clip, w->extent.x, w->extent.y);
+      draw_object(p, s, o, L, &clip, w->extent.x, w->extent.y);
 }
 
 // The cycle.
 
 void static_phase(sim_instance *s) {
+  painter &p = the_painter;
   box64 B = whole(s->draw_buf);
   for (level_node *n = level_last(s->levels); n; n = n->prev) {
     for (typwin *w = n->windows; w; w = w->next) {
       if (!w->is_static) continue;
       window_extent(w);
       rect r = to_rect(meet(normal(w->extent), B));
-      draw_window(s, w, n, &r);
+      draw_window(p, s, w, n, &r);
     }
     for (gobject *o = n->gobjects; o; o = o->next) {
       if (!o->is_static) continue;
       gobject_extent(o);
       rect r = to_rect(meet(normal(o->extent), B));
-      draw_object(s, o, n, &r, 0, 0);
+      draw_object(p, s, o, n, &r, 0, 0);
     }
     if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
   }
-  restore_background(s, B);
+  restore_background(p, s, B);
   present_area(s, 0, 0, int(B.w), int(B.h));
 }
 
@@ -801,6 +814,7 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
 }
 
 void render_cycle(sim_instance *s) {
+  painter &p = the_painter;
   damage_make();
   old_areas->clear();
   new_areas->clear();
@@ -824,7 +838,7 @@ void render_cycle(sim_instance *s) {
   auto damage = [&](auto *item) {
     size_t before = old_areas->size();
     first_pass(item, B, &dirty);
-    if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+    if (old_areas->size() > before) restore_background(p, s, meet(old_areas->back(), B));
     file_item(x, item);
   };
   auto each_item = [&](auto visit) {
@@ -877,9 +891,9 @@ void render_cycle(sim_instance *s) {
   };
   auto visit_item = [&](auto *item) {
     if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
-      redraw(item, [&](rect *rr) { draw_window(s, item, nullptr, rr); });
+      redraw(item, [&](rect *rr) { draw_window(p, s, item, nullptr, rr); });
     else
-      redraw(item, [&](rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
+      redraw(item, [&](rect *rr) { draw_object(p, s, item, nullptr, rr, 0, 0); });
   };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];

@@ -11,8 +11,7 @@
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 
-gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
-pixmap *shape_bitmap, *scratch_mask;
+painter the_painter;
 
 static void wdraw_assert(bool ok, const char *expr) {
   if (!ok) report(MSG_FATAL, format("Assertion failed: %s, file wdraw\n", expr));

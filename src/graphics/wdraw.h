@@ -83,8 +83,24 @@ void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h);
 uint8_t *export_dib(const pixmap *p, size_t *size);
 void export_dib_free(uint8_t *dib);
 
-extern gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
-extern pixmap *shape_bitmap, *scratch_mask;
+// The renderer's drawing state: five contexts, the shape_bitmap the
+// primitives draw into and the scratch_mask an object's clip mask is built
+// in. The render helpers take it explicitly; the player has one.
+struct painter {
+  gc *template_gc, *draw_gc, *restore_gc;   // ordinary defaults
+  gc *mask_template_gc, *mask_gc;           // mask defaults
+  pixmap *shape_bitmap, *scratch_mask;
+};
+
+extern painter the_painter;
+// Its parts by their own names, for the primitives and the shell.
+inline gc *&template_gc = the_painter.template_gc;
+inline gc *&draw_gc = the_painter.draw_gc;
+inline gc *&restore_gc = the_painter.restore_gc;
+inline gc *&mask_template_gc = the_painter.mask_template_gc;
+inline gc *&mask_gc = the_painter.mask_gc;
+inline pixmap *&shape_bitmap = the_painter.shape_bitmap;
+inline pixmap *&scratch_mask = the_painter.scratch_mask;
 
 void wdraw_init();                      // the five contexts
 void wdraw_done();
