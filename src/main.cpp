@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/export.h"
 #include "driver/rerun.h"
 #include "driver/script.h"
 #include "base/memory.h"
@@ -43,6 +44,7 @@ struct options {
   const char *frames = nullptr;
   const char *record = nullptr;
   const char *file = nullptr;
+  const char *export_dir = nullptr;
 };
 
 const char usage[] =
@@ -50,6 +52,7 @@ const char usage[] =
     "               [--virtual-time] [--timeout S] [--events FILE] [--frames DIR]\n"
     "               [--record FILE.gif] [--watch] [FILE.oxa]\n"
     "       orvanta --check FILE.oxa\n"
+    "       orvanta --export-web DIR FILE.oxa\n"
     "       orvanta --lsp\n"
     "       orvanta --help | --version\n"
     "\n"
@@ -69,6 +72,8 @@ const char usage[] =
     "                    file is saved, until interrupted\n"
     "  --check           parse only: show the diagnostics, exit 0 when the\n"
     "                    program would start, 2 when it would not\n"
+    "  --export-web DIR  write a folder that a web server serves, in which a\n"
+    "                    page plays FILE.oxa (see the README)\n"
     "  --lsp             serve editors on standard input and output (the\n"
     "                    language server protocol); runs nothing\n"
     "  --help            show this text\n"
@@ -104,6 +109,11 @@ int parse_args(int argc, char **argv, options &o) {
     else if (!std::strcmp(a, "--status")) o.status = true;
     else if (!std::strcmp(a, "--check")) o.check = o.headless = true;
     else if (!std::strcmp(a, "--watch")) o.watch = o.headless = true;
+    else if (!std::strcmp(a, "--export-web")) {
+      if (++i == argc) return bad_usage("--export-web needs a directory", nullptr);
+      o.export_dir = argv[i];
+      o.headless = true;
+    }
     // Virtual time and scripted input are for runs nobody sits at.
     else if (!std::strcmp(a, "--virtual-time")) o.virtual_time = o.headless = true;
     else if (!std::strcmp(a, "--timeout")) {
@@ -140,12 +150,17 @@ int parse_args(int argc, char **argv, options &o) {
   return -1;
 }
 
-// The shell module beside the executable, else where it is installed.
-shell_main_fn load_shell(std::string *why) {
+// The executable's folder, ending in '/'.
+std::string exe_dir() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string dir = n > 0 ? std::string(exe, n) : std::string();
-  dir = dir.substr(0, dir.rfind('/') + 1);
+  return dir.substr(0, dir.rfind('/') + 1);
+}
+
+// The shell module beside the executable, else where it is installed.
+shell_main_fn load_shell(std::string *why) {
+  std::string dir = exe_dir();
   for (const char *rel : {"liborvanta_shell.so", "../lib/orvanta/liborvanta_shell.so"}) {
     std::string path = dir + rel;
     if (access(path.c_str(), R_OK) != 0) continue;
@@ -200,6 +215,14 @@ int main(int argc, char **argv) {
   options o;
   int rc = parse_args(argc, argv, o);
   if (rc >= 0) return rc;
+  if (o.export_dir) {
+    std::string why;
+    if (!export_web(o.export_dir, o.file, web_player_dir(exe_dir().c_str()), &why)) {
+      std::fprintf(stderr, "orvanta: %s\n", why.c_str());
+      return 2;
+    }
+    return 0;
+  }
 
   memory_init();
   signals_install();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/fmath.h"
 #include "builtins/library.h"
 #include "base/messages.h"
 #include "records/operators.h"
@@ -77,8 +78,8 @@ int32_t bi_rotate(expr_item *args) {
   double c = arg_float(&args, 3, name);
   arrays r = take_arrays(&args, 4, 6, name);
   args_done(args, 9, name);
-  double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-  double cc = std::cos(c), sc = std::sin(c);
+  double ca = fmath::cos(a), sa = fmath::sin(a), cb = fmath::cos(b), sb = fmath::sin(b);
+  double cc = fmath::cos(c), sc = fmath::sin(c);
   const double m[3][3] = {
       {cb * cc, sa * sb - ca * cb * sc, ca * sb + sa * cb * sc},
       {sc, ca * cc, -sa * cc},

@@ -3,6 +3,7 @@
 // whatever the C library gives, without a message.
 #include <cmath>
 
+#include "base/fmath.h"
 #include "builtins/library.h"
 
 static double one(expr_item *a, const char *name, double (*f)(double)) {
@@ -23,20 +24,20 @@ static double two(expr_item *a, const char *name, double (*f)(double, double)) {
 #define TWO(name, expr) \
   double bi_##name(expr_item *a) { return two(a, #name, [](double x, double y) { return expr; }); }
 
-ONE(sin, std::sin(x))
-ONE(cos, std::cos(x))
-ONE(tan, std::tan(x))
-ONE(asin, std::asin(x))
-ONE(acos, std::acos(x))
-ONE(atan, std::atan(x))
-ONE(sinh, std::sinh(x))
-ONE(cosh, std::cosh(x))
-ONE(tanh, std::tanh(x))
-ONE(log, std::log(x))
-ONE(log10, std::log10(x))
+ONE(sin, fmath::sin(x))
+ONE(cos, fmath::cos(x))
+ONE(tan, fmath::tan(x))
+ONE(asin, fmath::asin(x))
+ONE(acos, fmath::acos(x))
+ONE(atan, fmath::atan(x))
+ONE(sinh, fmath::sinh(x))
+ONE(cosh, fmath::cosh(x))
+ONE(tanh, fmath::tanh(x))
+ONE(log, fmath::log(x))
+ONE(log10, fmath::log10(x))
 ONE(sqrt, x <= 0 ? 0.0 : std::sqrt(x))
 ONE(ceil, std::ceil(x))
 ONE(floor, std::floor(x))
 ONE(fabs, std::fabs(x))
-TWO(atan2, std::atan2(y, x))  // x first: the angle of the point (x, y)
+TWO(atan2, fmath::atan2(y, x))  // x first: the angle of the point (x, y)
 TWO(fmod, std::fmod(x, y))

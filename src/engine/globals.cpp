@@ -1,11 +1,50 @@
 // The globals dump of headless runs: "name = value" per global variable.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/vinst.h"
 #include "records/model.h"
+
+// Written out rather than taken from std::to_chars, which not every C++
+// library has for floats (the web build's has not).
+size_t float_text(double d, char *buf) {
+  if (std::isnan(d)) return size_t(std::sprintf(buf, "%snan", std::signbit(d) ? "-" : ""));
+  if (std::isinf(d)) return size_t(std::sprintf(buf, "%sinf", d < 0 ? "-" : ""));
+  if (d == 0) return size_t(std::sprintf(buf, "%s0", std::signbit(d) ? "-" : ""));
+  // The fewest significant digits that read back as d.
+  char e[40];
+  for (int p = 1; p <= 17; p++) {
+    std::snprintf(e, sizeof e, "%.*e", p - 1, d);
+    if (std::strtod(e, nullptr) == d) break;
+  }
+  std::string digits, sign = d < 0 ? "-" : "";
+  const char *c = e + sign.size();
+  for (; *c && *c != 'e'; c++)
+    if (*c != '.') digits += *c;
+  int exp = std::atoi(c + 1);
+  int n = int(digits.size());
+  std::string sci = sign + digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") +
+                    (exp < 0 ? "e-" : "e+") + (std::abs(exp) < 10 ? "0" : "") +
+                    std::to_string(std::abs(exp));
+  std::string fixed = sign;
+  if (exp < 0) fixed += "0." + std::string(size_t(-exp - 1), '0') + digits;
+  else if (exp + 1 >= n) fixed += digits + std::string(size_t(exp + 1 - n), '0');
+  else fixed += digits.substr(0, size_t(exp + 1)) + "." + digits.substr(size_t(exp + 1));
+  // A whole number in fixed form shows its exact digits, as to_chars does
+  // (the same length as the shortest digits padded with zeros).
+  if (fixed.size() <= sci.size() && exp + 1 > n) {
+    std::snprintf(e, sizeof e, "%.0f", d);
+    fixed = e;
+  }
+  const std::string &r = fixed.size() <= sci.size() ? fixed : sci;
+  std::memcpy(buf, r.c_str(), r.size() + 1);
+  return r.size();
+}
 
 // The dump goes through a buffer of its own: a stdio call per character
 // cost more than the formatting of a big array.
@@ -35,10 +74,11 @@ struct sink {
     n += k;
   }
   void put(const char *t) { put(t, std::strlen(t)); }
-  template <class T> void number(T v) {
+  void number(int32_t v) {
     char *at = room(32);
     n += size_t(std::to_chars(at, at + 32, v).ptr - at);
   }
+  void number(double v) { n += float_text(v, room(FLOAT_TEXT_SIZE)); }
 };
 
 // Decimal digits of v at p, as %d writes them, in groups of four from a

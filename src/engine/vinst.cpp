@@ -13,7 +13,9 @@
 #include "base/list.h"
 #include "records/objects.h"
 
-size_t vinst_max_bytes = size_t(1) << 40;
+// 1 TiB where size_t has 64 bits; 2 GiB in a 32-bit address space (the web
+// build's).
+size_t vinst_max_bytes = SIZE_MAX > UINT32_MAX ? size_t(uint64_t(1) << 40) : size_t(1) << 31;
 void (*vinst_too_big)();
 
 size_t element_size(uint8_t type) {

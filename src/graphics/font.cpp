@@ -1,6 +1,5 @@
 #include "graphics/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -10,6 +9,7 @@
 #include <strings.h>
 
 #include "base/memory.h"
+#include "graphics/font_find.h"
 #include "graphics/pixmap.h"
 #include "graphics/raster.h"
 #include "graphics/raster_path.h"
@@ -34,19 +34,10 @@ static const char STOCK_FAMILY[] = "Liberation Sans";
 enum { STOCK_PIXELS = 11 };
 
 static FT_Library library;
-// A reference of our own to fontconfig's current configuration: the one
-// the window's toolkit reads too, so the configuration is loaded once in a
-// process, and releasing our reference leaves any other user of it alone.
-static FcConfig *config;
 
 bool fontconfig_shared;
 
-void font_shutdown() {
-  if (!config) return;
-  FcConfigDestroy(config);
-  config = nullptr;
-  if (!fontconfig_shared) FcFini();
-}
+void font_shutdown() { font_find_end(); }
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.
 static const uint16_t cp1252[32] = {
@@ -76,52 +67,11 @@ static const char *stand_in(const char *family, int pitch) {
   return family;
 }
 
-static bool find_file(const char *family, bool bold, bool italic, int pitch, char **file,
-                      int *index) {
-  if (!config) {
-    if (!FcInit()) return false;
-    config = FcConfigReference(nullptr);
-    if (!config) return false;
-    std::atexit(font_shutdown);
-  }
-  FcPattern *p = FcPatternCreate();
-  if (!p) out_of_memory();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
-  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (pitch == PITCH_FIXED) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
-  if (pitch == PITCH_VARIABLE) FcPatternAddInteger(p, FC_SPACING, FC_PROPORTIONAL);
-  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult res;
-  FcPattern *m = FcFontMatch(config, p, &res);
-  FcPatternDestroy(p);
-  if (!m) return false;
-  // fontconfig always answers with something; only the family asked for
-  // counts as having the font.
-  bool same = false;
-  FcChar8 *name;
-  for (int i = 0; FcPatternGetString(m, FC_FAMILY, i, &name) == FcResultMatch; i++)
-    if (strcasecmp(reinterpret_cast<const char *>(name), family) == 0) same = true;
-  FcChar8 *path;
-  int idx = 0;
-  if (same && FcPatternGetString(m, FC_FILE, 0, &path) == FcResultMatch) {
-    FcPatternGetInteger(m, FC_INDEX, 0, &idx);
-    *file = xstrdup(reinterpret_cast<const char *>(path));
-    *index = idx;
-  } else {
-    same = false;
-  }
-  FcPatternDestroy(m);
-  return same;
-}
-
 font_face *font_create(const char *family, bool bold, bool italic, int pixel_size, int pitch) {
   if (!library && FT_Init_FreeType(&library)) return nullptr;
   char *file = nullptr;
   int index = 0;
-  if (!find_file(stand_in(family ? family : "", pitch), bold, italic, pitch, &file, &index))
+  if (!font_find(stand_in(family ? family : "", pitch), bold, italic, pitch, &file, &index))
     return nullptr;
   FT_Face face;
   FT_Error err = FT_New_Face(library, file, index, &face);

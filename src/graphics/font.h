@@ -1,4 +1,4 @@
-// Fonts: faces found through fontconfig from a family, weight, slant, pixel
+// Fonts: faces found (graphics/font_find) from a family, weight, slant, pixel
 // size and pitch, glyphs through FreeType in monochrome, and the measures the
 // text layout needs. Text bytes are the ANSI character set (Windows-1252).
 #pragma once
@@ -21,9 +21,9 @@ font_face *font_from_name(const char *name);
 font_face *font_device_default();
 font_face *font_variable();
 void font_release(font_face *f);    // stock faces stay
-// Releases our hold on fontconfig's configuration at the end of the
-// process (faces already made stay usable), and fontconfig itself unless a
-// toolkit shares it.
+// Releases the font finder's holdings at the end of the process (faces
+// already made stay usable): our hold on fontconfig's configuration, and
+// fontconfig itself unless a toolkit shares it.
 void font_shutdown();
 // Set by a host whose toolkit uses fontconfig too: fontconfig is left to it.
 extern bool fontconfig_shared;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fmath.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "graphics/font.h"
@@ -155,8 +156,8 @@ static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) 
     std::swap(kept[0], kept[1]);
     if (kept[0].angle != angle) {
       double t = -double(angle) * M_PI / 180.0 / 64.0;
-      kept[0] = ray{angle, int64_t(std::trunc(1000 * std::cos(t))),
-                    int64_t(std::trunc(1000 * std::sin(t)))};
+      kept[0] = ray{angle, int64_t(std::trunc(1000 * fmath::cos(t))),
+                    int64_t(std::trunc(1000 * fmath::sin(t)))};
     }
   }
   *rx = sat(int64_t(x) + w / 2 + kept[0].dx);

@@ -87,7 +87,7 @@ static ident **table;
 static size_t nbuckets, nnames;
 
 static size_t name_hash(const char *s, size_t n) {
-  size_t h = 14695981039346656037ull;
+  size_t h = static_cast<size_t>(14695981039346656037ull);
   for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
   return h;
 }
