@@ -29,55 +29,51 @@ int8_t picture_flag;
 // Rectangles. Coordinates are computed in 64 bits: extents come from
 // program values and may lie anywhere in the 32-bit range.
 
-struct box64 {
-  int64_t x, y, w, h;
-};
-
-static box64 normal(const rect &r) {
-  box64 b{r.x, r.y, r.w, r.h};
-  if (b.w < 0) b.x += b.w, b.w = -b.w;
-  if (b.h < 0) b.y += b.h, b.h = -b.h;
-  return b;
+// A rectangle with a negative size stands where its normalised one does.
+static clip_rect normal(const rect &r) {
+  int64_t x = r.x, y = r.y, w = r.w, h = r.h;
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  return clip_rect::of(x, y, w, h);
 }
 
-static box64 meet(box64 a, box64 b) {
-  int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-  int64_t r = std::min(a.x + a.w, b.x + b.w), bo = std::min(a.y + a.h, b.y + b.h);
-  box64 c{l, t, r - l, bo - t};
-  if (c.w < 0) c.w = 0;
+// The intersection; its width is never negative, its height may be.
+static clip_rect meet(clip_rect a, clip_rect b) {
+  clip_rect c = a.intersect(b);
+  c.right = std::max(c.right, c.left);
   return c;
 }
 
-static bool overlap(box64 a, box64 b) {
-  return a.w && a.h && b.w && b.h && a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h &&
-         b.y <= a.y + a.h;
+// Whether two non-empty areas meet or touch.
+static bool overlap(clip_rect a, clip_rect b) {
+  return a.width() && a.height() && b.width() && b.height() && a.left <= b.right &&
+         b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-static box64 unite(box64 a, box64 b) {
-  if (a.w <= 0 || a.h <= 0) return b;
-  if (b.w <= 0 || b.h <= 0) return a;
-  int64_t l = std::min(a.x, b.x), t = std::min(a.y, b.y);
-  int64_t r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
-  return {l, t, r - l, bo - t};
+static clip_rect unite(clip_rect a, clip_rect b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
 static int clamp32(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-static rect to_rect(box64 b) {
-  return {clamp32(b.x), clamp32(b.y), clamp32(b.w), clamp32(b.h)};
+static rect to_rect(clip_rect b) {
+  return {clamp32(b.left), clamp32(b.top), clamp32(b.width()), clamp32(b.height())};
 }
 
-static box64 whole(const pixmap *p) { return {0, 0, p ? p->width : 0, p ? p->height : 0}; }
+static clip_rect whole(const pixmap *p) { return clip_rect::sized(p ? p->width : 0, p ? p->height : 0); }
 
 // Damage: old areas (indexes -1, -2, ...) and new areas (0, 1, ...).
 
 enum { DAMAGE_FIRST = 4096 };
-static std::vector<box64> *old_areas, *new_areas;
+static std::vector<clip_rect> *old_areas, *new_areas;
 
 static void damage_make() {
   if (!old_areas) {
-    old_areas = new std::vector<box64>;
-    new_areas = new std::vector<box64>;
+    old_areas = new std::vector<clip_rect>;
+    new_areas = new std::vector<clip_rect>;
     old_areas->reserve(DAMAGE_FIRST);
     new_areas->reserve(DAMAGE_FIRST);
   }
@@ -100,7 +96,7 @@ void damage_free() {
 // areas from the most negative index, then the new areas from 0.
 
 struct damage_grid {
-  box64 B;
+  clip_rect B;
   int64_t side;
   int64_t cols, rows;
   size_t nold;
@@ -113,30 +109,30 @@ struct damage_grid {
 static damage_grid grid;
 static bool grid_due;   // the cycle's damage is not filed yet
 
-static const box64 &entry_at(size_t id) {
+static const clip_rect &entry_at(size_t id) {
   return id < grid.nold ? (*old_areas)[grid.nold - 1 - id] : (*new_areas)[id - grid.nold];
 }
 
 // The cells an area covers inside the buffer; false when it covers none.
-static bool cells_of(box64 a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
-  box64 c = meet(a, grid.B);
-  if (c.w <= 0 || c.h <= 0) return false;
-  *x0 = c.x / grid.side, *y0 = c.y / grid.side;
-  *x1 = (c.x + c.w - 1) / grid.side, *y1 = (c.y + c.h - 1) / grid.side;
+static bool cells_of(clip_rect a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
+  clip_rect c = meet(a, grid.B);
+  if (c.empty()) return false;
+  *x0 = c.left / grid.side, *y0 = c.top / grid.side;
+  *x1 = (c.right - 1) / grid.side, *y1 = (c.bottom - 1) / grid.side;
   return true;
 }
 
-static void grid_build(box64 B) {
+static void grid_build(clip_rect B) {
   grid.B = B;
   grid.nold = old_areas->size();
   size_t n = grid.nold + new_areas->size();
   // About one cell per entry; coarser while big entries would file
   // themselves into many more cells than there are entries.
   int64_t side = 8;
-  while (side * side * int64_t(std::max<size_t>(n, 1)) < B.w * B.h) side *= 2;
+  while (side * side * int64_t(std::max<size_t>(n, 1)) < B.width() * B.height()) side *= 2;
   for (;;) {
     grid.side = side;
-    grid.cols = (B.w + side - 1) / side, grid.rows = (B.h + side - 1) / side;
+    grid.cols = (B.width() + side - 1) / side, grid.rows = (B.height() + side - 1) / side;
     int64_t filed = 0, x0, y0, x1, y1;
     for (size_t id = 0; id < n; id++)
       if (cells_of(entry_at(id), &x0, &y0, &x1, &y1)) filed += (x1 - x0 + 1) * (y1 - y0 + 1);
@@ -164,7 +160,7 @@ static void grid_build(box64 B) {
 // The entries an unchanged item of extent e redraws, in visiting order:
 // every old area and the new areas up to index k that it meets inside the
 // buffer.
-static void grid_meets(box64 e, int64_t k, std::vector<uint32_t> *out) {
+static void grid_meets(clip_rect e, int64_t k, std::vector<uint32_t> *out) {
   out->clear();
   if (grid_due) {   // filed for the first unchanged item that asks
     grid_build(grid.B);
@@ -201,7 +197,7 @@ void present_area(sim_instance *s, int x, int y, int w, int h) {
   recording_present(s->draw_buf, x, y, w, h);
 }
 
-static void restore_background(painter &p, sim_instance *s, box64 b) {
+static void restore_background(painter &p, sim_instance *s, clip_rect b) {
   rect r = to_rect(b);
   copy_area(s->draw_buf, s->back_buf, p.restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
 }
@@ -344,8 +340,8 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
     // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(p, s, L);
     gc_set_function(p.mask_gc, int(SRCPAINT));
-    box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
-    if (c.w <= 0 || c.h <= 0) return;
+    clip_rect c = meet(clip_rect::of(px, py, w0, h0), clip_rect::of(x, y, w, h));
+    if (c.empty()) return;
     rect r = to_rect(c);
     if (pic->mask) copy_area(m, pic->mask, p.mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
     else fill_rectangle(m, p.mask_gc, r.x, r.y, r.w, r.h, true);
@@ -501,7 +497,7 @@ void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const re
 
 void static_phase(sim_instance *s) {
   painter &p = the_painter;
-  box64 B = whole(s->draw_buf);
+  clip_rect B = whole(s->draw_buf);
   for (level_node *n = level_last(s->levels); n; n = n->prev) {
     for (typwin *w = n->windows; w; w = w->next) {
       if (!w->is_static) continue;
@@ -518,7 +514,7 @@ void static_phase(sim_instance *s) {
     if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
   }
   restore_background(p, s, B);
-  present_area(s, 0, 0, int(B.w), int(B.h));
+  present_area(s, 0, 0, int(B.width()), int(B.height()));
 }
 
 static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
@@ -600,13 +596,13 @@ static void unfile(render_index *x, item_slot &sl) {
 }
 
 // Files the item of slot `id` by the cells its extent e covers.
-static void file(render_index *x, uint32_t id, box64 e) {
+static void file(render_index *x, uint32_t id, clip_rect e) {
   item_slot &sl = x->slots[id];
-  box64 c = meet(e, box64{0, 0, x->width, x->height});
+  clip_rect c = meet(e, clip_rect::sized(x->width, x->height));
   int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  if (c.w > 0 && c.h > 0) {
-    x0 = c.x / CELL, y0 = c.y / CELL;
-    x1 = (c.x + c.w - 1) / CELL, y1 = (c.y + c.h - 1) / CELL;
+  if (!c.empty()) {
+    x0 = c.left / CELL, y0 = c.top / CELL;
+    x1 = (c.right - 1) / CELL, y1 = (c.bottom - 1) / CELL;
   }
   if (x0 == sl.x0 && x1 == sl.x1 && y0 == sl.y0 && y1 == sl.y1) return;
   unfile(x, sl);
@@ -629,10 +625,10 @@ template <class T> static void file_item(render_index *x, T *item) {
 }
 
 // The cells at the buffer's size, every drawn item filed again.
-static void index_fit(sim_instance *s, render_index *x, box64 B) {
-  if (x->width == B.w && x->height == B.h && !x->cells.empty()) return;
-  x->width = B.w, x->height = B.h;
-  x->cols = (B.w + CELL - 1) / CELL, x->rows = (B.h + CELL - 1) / CELL;
+static void index_fit(sim_instance *s, render_index *x, clip_rect B) {
+  if (x->width == B.width() && x->height == B.height() && !x->cells.empty()) return;
+  x->width = B.width(), x->height = B.height();
+  x->cols = (x->width + CELL - 1) / CELL, x->rows = (x->height + CELL - 1) / CELL;
   x->cells.assign(size_t(x->cols * x->rows), {});
   x->live.assign(x->cells.size(), 0);
   x->cell_seen.assign(x->cells.size(), 0);
@@ -729,18 +725,18 @@ static int status_of(const item_slot &sl) {
 
 // First pass over one item: its old and new areas become damage.
 template <class T>
-static void first_pass(T *item, box64 B, box64 *dirty) {
+static void first_pass(T *item, clip_rect B, clip_rect *dirty) {
   auto old_area = [&] {
     if (!item->visible) return;
     // The restore uses the whole old area; its parts off the buffer are cut
     // by the copy.
-    box64 e = normal(item->extent);
+    clip_rect e = normal(item->extent);
     old_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
   auto new_area = [&] {
     if (!item->visible) return;
-    box64 e = normal(item->extent);
+    clip_rect e = normal(item->extent);
     new_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
@@ -794,10 +790,10 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   out->clear();
   size_t n = old_areas->size() + new_areas->size();
   for (size_t id = 0; id < n; id++) {
-    box64 c = meet(entry_at(id), box64{0, 0, x->width, x->height});
-    if (c.w <= 0 || c.h <= 0) continue;
-    for (int64_t y = c.y / CELL; y <= (c.y + c.h - 1) / CELL; y++)
-      for (int64_t cx = c.x / CELL; cx <= (c.x + c.w - 1) / CELL; cx++) {
+    clip_rect c = meet(entry_at(id), clip_rect::sized(x->width, x->height));
+    if (c.empty()) continue;
+    for (int64_t y = c.top / CELL; y <= (c.bottom - 1) / CELL; y++)
+      for (int64_t cx = c.left / CELL; cx <= (c.right - 1) / CELL; cx++) {
         size_t k = size_t(y * x->cols + cx);
         if (x->cell_seen[k] == x->cycle) continue;
         x->cell_seen[k] = x->cycle;
@@ -818,8 +814,8 @@ void render_cycle(sim_instance *s) {
   damage_make();
   old_areas->clear();
   new_areas->clear();
-  box64 dirty{0, 0, 0, 0};
-  box64 B = whole(s->draw_buf);
+  clip_rect dirty{0, 0, 0, 0};
+  clip_rect B = whole(s->draw_buf);
   render_index *x = index_of(s);
   index_fit(s, x, B);
   if (++x->cycle == 0) {
@@ -871,7 +867,7 @@ void render_cycle(sim_instance *s) {
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
     if (st == REDRAW_NONE) {
-      box64 e = normal(item->extent);
+      clip_rect e = normal(item->extent);
       grid_meets(e, k, &meets);
       for (uint32_t id : meets) {
         rect r = to_rect(meet(meet(entry_at(id), e), B));
@@ -879,7 +875,7 @@ void render_cycle(sim_instance *s) {
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k++;
-      box64 e = normal(item->extent);
+      clip_rect e = normal(item->extent);
       if (overlap(e, B)) {
         rect r = to_rect(meet(e, B));
         draw(&r);
@@ -912,9 +908,9 @@ void render_cycle(sim_instance *s) {
       visit(take_changed ? changed[i++] : unchanged[j++]);
     }
   }
-  if (dirty.w > 0 && dirty.h > 0) {
-    box64 d = meet(dirty, B);
-    if (d.w > 0 && d.h > 0) present_area(s, int(d.x), int(d.y), int(d.w), int(d.h));
+  if (!dirty.empty()) {
+    clip_rect d = meet(dirty, B);
+    if (!d.empty()) present_area(s, int(d.left), int(d.top), int(d.width()), int(d.height()));
   }
 }
 
