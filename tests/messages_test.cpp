@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,6 +81,17 @@ TEST(Messages, FatalReportEndsAfterOneCleanup) {
         report(MSG_FATAL, "boom");
       },
       testing::ExitedWithCode(1), "^Error: boom\ncleanup\nError: again\n$");
+}
+
+TEST(Messages, FatalHookRunsBeforeTheEnd) {
+  // The fuzz targets' hook: the process aborts (and libFuzzer keeps the
+  // input) instead of leaving with exit code 1.
+  EXPECT_EXIT(
+      {
+        fatal_hook = [] { std::abort(); };
+        report(MSG_FATAL, "boom");
+      },
+      testing::KilledBySignal(SIGABRT), "^Error: boom\n");
 }
 
 TEST(Messages, ReportLineAndReportArg) {

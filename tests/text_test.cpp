@@ -113,7 +113,7 @@ TEST_F(Wrap, SingleLinesAndExtent) {
   layout_line(l, "12345");
   EXPECT_EQ(lines_of(l), std::vector<std::string>{"12345"});
   EXPECT_EQ(l->width, 5 * cw);
-  int left, top, right, bottom;
+  int64_t left, top, right, bottom;
   layout_extent(l, 100, 50, &left, &top, &right, &bottom);
   EXPECT_EQ(left, 100);
   EXPECT_EQ(top, 50 - l->font.ascent - 3);
@@ -226,6 +226,7 @@ TEST(Extent, Table) {
     in.linewidth = t.lw;
     in.filled = t.filled;
     in.window = t.window;
+    if (t.window) in.window_x = t.window->x, in.window_y = t.window->y;
     in.layout = l;
     rect e{};
     object_extent(&in, &e);
@@ -265,6 +266,76 @@ TEST(Extent, Table) {
   ASSERT_EQ(host.rec.boxes.size(), 1u);
   EXPECT_EQ(host.rec.boxes[0], "Error: Internal: Unknown graphic object\n");
   run_state = 0;
+  layout_free(l);
+}
+
+// Corners at the ends of the 32-bit range: computed without overflow and
+// kept 2^29 from the origin, so that the extent meets the buffers as the
+// true one does and its width fits.
+TEST(Extent, ExtremeCoordinates) {
+  scoped_host host;
+  text_layout *l = layout_create();
+  layout_set_font(l, COURIER14);
+  layout_line(l, "x");
+  const int32_t MIN = INT32_MIN, MAX = INT32_MAX, F = 1 << 29;
+  const int32_t TW = l->width + l->font.ascent + l->font.descent;
+  rect far_window{-F, 0, F + 60, 60};
+  struct row {
+    const char *what;
+    uint8_t kind;
+    std::vector<int32_t> pts;
+    int lw;
+    const rect *window;
+    int32_t ox, oy;   // the window's origin
+    rect want;
+  } table[] = {
+      {"box to the far corner", 13, {MIN, MIN, 20, 20}, 0, nullptr, 0, 0, {-F, -F, F + 21, F + 21}},
+      {"box across the range, wide pen", 13, {MIN, 10, MAX, 30}, 5, nullptr, 0, 0, {-F, 7, 2 * F, 26}},
+      {"box right to left", 13, {MAX, MAX, MIN, MIN}, 0, nullptr, 0, 0, {F, F, -2 * F, -2 * F}},
+      {"line over the whole range", 49, {MAX, MAX, MIN, MIN}, 0, nullptr, 0, 0, {-F, -F, 2 * F, 2 * F}},
+      {"widest pen", 49, {0, 0, 10, 0}, MAX, nullptr, 0, 0, {-F, -F, 2 * F, 2 * F}},
+      {"polygon", 67, {MIN, MAX, 30, MIN, MIN, MIN}, 0, nullptr, 0, 0, {-F, -F, F + 31, 2 * F}},
+      {"point in a window whose origin lies beyond 2^29", 65, {(1 << 30) + 10, 5}, 0, &far_window,
+       -(1 << 30), 0, {9, 4, 2, 2}},
+      {"point in that window beyond its right", 65, {MAX, 5}, 0, &far_window, -(1 << 30), 0,
+       {F, 4, 60 - F, 2}},
+      {"text at the bottom of the range", 81, {0, MAX}, 0, nullptr, 0, 0, {0, F, TW, 0}},
+  };
+  for (auto &t : table) {
+    extent_input in{};
+    in.kind = t.kind;
+    in.points = t.pts.data();
+    in.npoints = int(t.pts.size() / 2);
+    in.has_linewidth = t.lw != 0;
+    in.linewidth = t.lw;
+    in.window = t.window;
+    in.window_x = t.ox;
+    in.window_y = t.oy;
+    in.layout = l;
+    rect e{};
+    object_extent(&in, &e);
+    EXPECT_EQ(e.x, t.want.x) << t.what;
+    EXPECT_EQ(e.y, t.want.y) << t.what;
+    EXPECT_EQ(e.w, t.want.w) << t.what;
+    EXPECT_EQ(e.h, t.want.h) << t.what;
+  }
+  // An image's level second point at the end of the range takes the
+  // picture's size saturated.
+  int32_t pts[] = {MAX - 4, MIN, MAX - 4, MIN};
+  extent_input img{};
+  img.kind = 42;
+  img.picture_w = 32;
+  img.picture_h = 16;
+  img.points = pts;
+  img.npoints = 2;
+  rect e{};
+  object_extent(&img, &e);
+  EXPECT_EQ(pts[2], MAX);
+  EXPECT_EQ(pts[3], MIN + 16);
+  EXPECT_EQ(e.x, F);
+  EXPECT_EQ(e.w, 0);
+  EXPECT_EQ(e.y, -F);
+  EXPECT_EQ(e.h, 0);
   layout_free(l);
 }
 

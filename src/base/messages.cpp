@@ -87,6 +87,8 @@ void diagnostic(const char *file, int line, bool error, const char *text) {
   std::fflush(stderr);
 }
 
+void (*fatal_hook)();
+
 namespace {
 
 struct held_texts {
@@ -132,6 +134,7 @@ void report(int level, const char *text) {
   if (level >= MSG_FATAL) {
     held.depth = 0;
     messages_release();
+    if (fatal_hook) fatal_hook();
     app_exit(1);
   }
 }

@@ -38,6 +38,9 @@ extern void (*diagnostic_sink)(const char *file, int line, bool error, const cha
 
 void report(int level, const char *text);
 void report(int level, const std::string &text);
+// Run after a fatal report is shown, before the process ends; the fuzz
+// targets abort there, so that libFuzzer keeps the input that led to it.
+extern void (*fatal_hook)();
 // A diagnostic of a parse in the box of report(), caption "Error"; `error`
 // says whether it keeps the program from starting. run_state is left alone.
 void report_diagnostic(const char *text, bool error);

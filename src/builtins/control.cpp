@@ -5,6 +5,8 @@
 #include "builtins/library.h"
 #include "base/run_state.h"
 #include "base/messages.h"
+#include "base/list.h"
+#include "base/memory.h"
 #include "engine/eval.h"
 #include "engine/executor.h"
 #include "engine/frame.h"
@@ -13,6 +15,7 @@
 #include "engine/vinst.h"
 #include "base/host.h"
 #include "records/model.h"
+#include "records/objects.h"
 #include "parser/parser.h"
 
 static int32_t now_hundredths() { return static_cast<int32_t>(host_tick() / 10); }
@@ -126,8 +129,20 @@ int32_t bi_exit(expr_item *a) {
 
 int32_t bi_terminate(expr_item *) { app_exit(0); }
 
+// Whether live items made by a parsed statement read its declarations: an
+// input area shares its events and copies its bindings' statements, which
+// may declare items themselves; an object use may bind a translation.
+static bool items_read_it(const action *a) {
+  for (; a; a = a->next)
+    if (a->inputarea || (a->window && a->window->inputareas) ||
+        (a->call && a->call->type == ACT_OBJECT) || items_read_it(a->body))
+      return true;
+  return false;
+}
+
 // One statement (a block holds several) parsed in the scope of the running
-// function, instantiated for its frame, run once and released.
+// function, instantiated for its frame, run once and released; one whose
+// items read it is released with them, when their frame ends.
 int32_t bi_eval(expr_item *a) {
   char *text = arg_text(&a, 1, "eval");
   args_done(a, 1, "eval");
@@ -139,14 +154,20 @@ int32_t bi_eval(expr_item *a) {
   action *parsed = eval_statement(text, top ? top->owner : nullptr);
   std::free(text);
   if (!parsed) return 0;
+  frame *f = current_sim->call_frame;
   if (!(run_state & RS_STOP_MASK)) {
-    action *run = copy_actions(parsed, current_sim->call_frame);
+    action *run = copy_actions(parsed, f);
     simulate(run);
     action_list_free(run, 0);
   }
-  // Window and object declarations stay: live items made by the statement
-  // may still refer to them.
-  action_list_free(parsed, 0);
+  if (f && items_read_it(parsed)) {
+    // A block is a list of statements: a record of its own holds it.
+    action *held = alloc_zeroed<action>();
+    held->body = parsed;
+    list_push(f->evals, held);
+  } else {
+    action_list_free(parsed, 1);
+  }
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "records/operators.h"
 #include "records/release.h"
 #include "engine/vinst.h"
+#include "engine/items.h"
 #include "base/host.h"
 #include "records/model.h"
 #include "records/objects.h"
@@ -39,9 +40,10 @@ static inline void between_statements() {
 }
 
 // A use of an object inside its own use (a recursive drawing) binds the
-// same parameters and variables again: its expression arguments are taken
-// by value, read through the enclosing use's bindings, which come back when
-// it ends.
+// same parameters and variables again, while its arguments are written in
+// the enclosing use's terms: each argument is bound as copied through the
+// enclosing use's bindings (expressions still read variables live), and
+// those bindings come back when the use ends.
 struct rebinding {
   struct param {
     aparam *p;
@@ -50,7 +52,7 @@ struct rebinding {
   };
   std::vector<param> params;
   std::vector<std::pair<vdecl *, vinst *>> vars;
-  std::vector<op *> values;   // the expression arguments' values, in order
+  std::vector<attr_source> args;   // each argument's copy, in order
 };
 
 static bool object_active(sim_instance *s, odecl *od) {
@@ -59,28 +61,51 @@ static bool object_active(sim_instance *s, odecl *od) {
   return false;
 }
 
+static point_item *points_copy(point_item *from, int32_t n) {
+  point_item *head = nullptr, *last = nullptr;
+  for (point_item *q = from; q && n-- > 0; q = q->next) {
+    point_item *c = alloc_zeroed<point_item>();
+    c->x = q->x ? bound_copy(q->x) : nullptr;
+    c->y = q->y ? bound_copy(q->y) : nullptr;
+    list_append(head, last, c);
+  }
+  return head;
+}
+
+// An argument that names a parameter of the enclosing use gets no copy:
+// object_bind_args has taken that use's binding over as it is.
+static attr_source arg_copy(const obj_arg *a) {
+  if (op *e = a->value.expr()) return source_of(bound_copy(e));
+  if (point_item *p = a->value.point_list()) return source_of(points_copy(p, a->npoints));
+  if (translation_entry *t = a->value.translations())
+    return source_of(live_translation(t, current_sim->call_frame));
+  return {};
+}
+
 static void rebind_start(rebinding &r, odecl *od, act *use) {
   for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next)
     r.params.push_back({p, p->bound, p->bound_npoints});
   for (vdecl *d = od->vars; d; d = d->next) r.vars.push_back({d, d->binding});
   for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next)
-    if (op *v = a->value.expr()) r.values.push_back(value_literal(v));
+    r.args.push_back(arg_copy(a));
 }
 
 static void rebind_values(rebinding &r, odecl *od, act *use) {
   size_t i = 0;
-  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next) {
-    if (!a->value.expr()) continue;
-    aparam *p = find_aparam(as_scope(od), a->name ? a->name : "");
-    if (p && p->kind == AP_EXPR) p->bound = source_of(r.values[i]);
-    i++;
+  for (obj_arg *a = reinterpret_cast<obj_arg *>(use->args); a; a = a->next, i++) {
+    if (r.args[i].tag == SRC_NONE) continue;
+    if (aparam *p = find_aparam(as_scope(od), a->name ? a->name : "")) p->bound = r.args[i];
   }
 }
 
 static void rebind_end(rebinding &r) {
   for (auto &h : r.params) h.p->bound = h.bound, h.p->bound_npoints = h.npoints;
   for (auto &[d, v] : r.vars) d->binding = v;
-  for (op *o : r.values) op_free(o);
+  for (attr_source &c : r.args) {
+    op_free(c.expr());
+    point_list_free(c.point_list());
+    live_translation_free(c.translations());
+  }
 }
 
 static void object_use(act *use) {

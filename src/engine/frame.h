@@ -28,6 +28,10 @@ struct frame {
   typwin *frame_windows;
   gobject *frame_gobjects;
   inputarea *frame_inputareas;
+  // Statements `eval` parsed whose live items read their declarations (an
+  // input area's events, the statements of its bindings): they go with the
+  // frame's items.
+  action *evals;
   action *body;
   struct body_copy *copy;     // set when `body` goes back to the function for reuse
   // Each declaration's binding and element binding from before the call, in
@@ -82,8 +86,9 @@ struct body_copy {
 void spare_bodies_free(fdecl *fn);              // with the function
 
 op *i_oper(op *o);
-// A parse-time literal of the value the tree has now.
-op *value_literal(op *o);
+// The run-time copy of a tree read through the bindings of the moment, made
+// outside any body copy.
+op *bound_copy(op *o);
 // The depth guard of tree walks: false (reported once) when too deep.
 bool depth_enter(op *o);
 void depth_leave();
@@ -105,9 +110,10 @@ void frame_items_end(frame *f);     // marks, display update, lists released
 void frame_items_free(frame *f);    // a program released mid-run
 void object_bind_args(frame *f, act *use);
 op *aparam_bound(aparam *p);        // the expression bound to an expr parameter
-// A run-time reference to a point-list parameter: the pairs bound to it,
-// each made with `copy` (i_oper, or the optimizer's).
-op *point_list_use(op *o, aparam *p, op *(*copy)(op *));
+// A run-time reference to a point-list parameter: the pairs bound to it (or,
+// for a run-time reference, its pairs), each made with `copy` (i_oper, or
+// the optimizer's).
+op *point_list_use(op *o, op *(*copy)(op *));
 
 void frame_locals_free(frame *f);   // the sentinel and every local
 void frame_release(frame *f);       // mid-run release: nothing restored

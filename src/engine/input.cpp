@@ -1,9 +1,13 @@
 #include "engine/input.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/executor.h"
 #include "engine/items.h"
 #include "graphics/events.h"
 #include "graphics/level.h"
+#include "graphics/render.h"
 #include "records/objects.h"
 #include "graphics/region.h"
 #include "records/model.h"
@@ -48,12 +52,15 @@ static bool offer(sim_instance *s, level_node *levels, input_event *e) {
       if (event_match(s, e, ia)) return true;
     for (typwin *w = n->windows; w; w = w->next) {
       if (!inside(w->extent, e)) continue;
-      rect r = w->extent;
-      e->x -= r.x;
-      e->y -= r.y;
+      // Measured from the window's origin; a distance beyond the 32-bit
+      // range lies outside every area anyway.
+      int32_t ox, oy, x = e->x, y = e->y;
+      window_origin(w, &ox, &oy);
+      e->x = int32_t(std::clamp<int64_t>(int64_t(x) - ox, INT32_MIN, INT32_MAX));
+      e->y = int32_t(std::clamp<int64_t>(int64_t(y) - oy, INT32_MIN, INT32_MAX));
       if (offer(s, w->levels, e)) return true;
-      e->x += r.x;
-      e->y += r.y;
+      e->x = x;
+      e->y = y;
     }
   }
   return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/messages.h"
@@ -122,23 +123,29 @@ static op *frozen(op *o) {
   return r;
 }
 
-op *value_literal(op *o) {
+static bool is_literal(const op *o) { return o->flag >= F_INT_LIT && o->flag <= F_TEXT_LIT; }
+
+// Operators over literals become literals: a use of an object inside its
+// own use that counts an argument down would otherwise copy and evaluate a
+// longer tree at every level. The tree is no deeper than i_oper allows.
+static op *fold_literals(op *o) {
+  if (!o || !is_oper_flag(o->flag)) return o;
+  o->left.o = fold_literals(o->left.o);
+  o->right = fold_literals(o->right);
+  if (!o->left.o || !is_literal(o->left.o) || (o->right && !is_literal(o->right))) return o;
+  op *r = literal(o->vtype == VT_FLOAT || o->vtype == VT_TEXT ? o->vtype : uint8_t(VT_INT), o->line);
+  if (r->flag == VT_FLOAT) r->left.f = f_calculate(o);
+  else if (r->flag == VT_INT) r->left.i = calculate(o);
+  else if (char *t = t_calc_dup(o)) std::free(r->left.t), r->left.t = t;
+  op_specialize(r);
+  op_free(o);
+  return r;
+}
+
+op *bound_copy(op *o) {
   body_copy *outer = inst.collecting;
   inst.collecting = nullptr;
-  op *inner = i_oper(o);
-  uint8_t vt = o->flag & 3;
-  op *r;
-  if (vt == VT_FLOAT) {
-    r = literal(VT_FLOAT, o->line);
-    r->left.f = inner ? f_calculate(inner) : 1.0;
-  } else if (vt == VT_TEXT) {
-    r = literal(VT_TEXT, o->line);
-    char *t = t_calc_dup(inner);
-    if (t) std::free(r->left.t), r->left.t = t;
-  } else {
-    r = int_literal(inner ? calculate(inner) : 1, o->line);
-  }
-  op_free(inner);
+  op *r = fold_literals(i_oper(o));
   inst.collecting = outer;
   return r;
 }
@@ -160,22 +167,28 @@ void depth_leave() {
 
 static op *i_node(op *o);
 
-op *point_list_use(op *o, aparam *p, op *(*copy)(op *)) {
+op *point_list_use(op *o, op *(*copy)(op *)) {
+  // The pairs of a run-time reference, or those its parameter is bound to.
+  std::vector<op *> from;
+  if (o->type == DO_VINST) {
+    auto *src = static_cast<point_list_ref *>(o->left.p);
+    from.assign(src->pairs, src->pairs + 2 * size_t(src->npoints));
+  } else {
+    auto *p = static_cast<aparam *>(o->left.p);
+    int32_t n = 0;
+    for (point_item *q = p->bound.point_list(); q && n < p->bound_npoints; q = q->next, n++) {
+      from.push_back(q->x);
+      from.push_back(q->y);
+    }
+  }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = o->line;
   r->flag = K_APARAM;
   point_list_ref *pl = alloc_zeroed<point_list_ref>();
-  int32_t n = 0;
-  point_item *bound = p->bound.point_list();
-  for (point_item *q = bound; q && n < p->bound_npoints; q = q->next) n++;
-  pl->npoints = n;
-  pl->pairs = n ? static_cast<op **>(xmalloc(2 * size_t(n) * sizeof(op *))) : nullptr;
-  int32_t i = 0;
-  for (point_item *q = bound; q && i < 2 * n; q = q->next) {
-    pl->pairs[i++] = q->x ? copy(q->x) : nullptr;
-    pl->pairs[i++] = q->y ? copy(q->y) : nullptr;
-  }
+  pl->npoints = int32_t(from.size() / 2);
+  pl->pairs = from.empty() ? nullptr : static_cast<op **>(xmalloc(from.size() * sizeof(op *)));
+  for (size_t i = 0; i < from.size(); i++) pl->pairs[i] = from[i] ? copy(from[i]) : nullptr;
   r->left.p = pl;
   valtype(r);
   return r;
@@ -192,14 +205,15 @@ op *i_oper(op *o) {
 static op *i_node(op *o) {
   uint8_t f = o->flag;
   if (is_freeze(o)) return frozen(o);
-  if (f == K_APARAM) {
+  if (f == K_APARAM && o->type == DO_VINST && o->left.p) return point_list_use(o, i_oper);
+  if (f == K_APARAM && o->type != DO_VINST) {
     not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
     if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
       return bound ? i_oper(bound) : int_literal(0, o->line);
     }
-    if (p && p->kind == AP_POINTS) return point_list_use(o, p, i_oper);
+    if (p && p->kind == AP_POINTS) return point_list_use(o, i_oper);
   }
   op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
@@ -760,7 +774,7 @@ static void bindings_restore(frame *f) {
 }
 
 static bool items_made(const frame *f) {
-  return f->frame_windows || f->frame_gobjects || f->frame_inputareas;
+  return f->frame_windows || f->frame_gobjects || f->frame_inputareas || f->evals;
 }
 
 static void frame_to_spare(frame *f) {

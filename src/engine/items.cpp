@@ -14,6 +14,7 @@
 #include "engine/optimizer.h"
 #include "records/release.h"
 #include "engine/vinst.h"
+#include "graphics/extent.h"
 #include "graphics/image.h"
 #include "graphics/level.h"
 #include "records/objects.h"
@@ -51,7 +52,7 @@ static uint8_t owner_kind_of(uint8_t kind) {
   return kind == KIND_WINDOW ? OWNER_WINDOW : kind == KIND_INPUTAREA ? OWNER_INPUTAREA : OWNER_GOBJECT;
 }
 
-static translation_entry *live_translation(translation_entry *decl, frame *f) {
+translation_entry *live_translation(translation_entry *decl, frame *f) {
   return list_copy(decl, [f](translation_entry *e) {
     translation_entry *c = alloc_zeroed<translation_entry>();
     c->events = e->events;
@@ -60,17 +61,17 @@ static translation_entry *live_translation(translation_entry *decl, frame *f) {
   });
 }
 
-static void live_translation_free(translation_entry *t) {
+void live_translation_free(translation_entry *t) {
   list_free(t, [](translation_entry *e) {
     action_list_free(e->body, 0);
     delete e;
   });
 }
 
-static op *opt(op *o, nattr *a, bool *constant, int *has_call) {
+static op *opt(op *o, nattr *a, bool *constant, int *has_call, bool bound = false) {
   if (!o) return nullptr;
   int k = 0;
-  op *r = optimize(o, a, &k, has_call);
+  op *r = (bound ? optimize_bound : optimize)(o, a, &k, has_call);
   if (!k) *constant = false;
   return r;
 }
@@ -87,8 +88,8 @@ static void points_instantiate(nattr *d, nattr *a, uint8_t kind, bool *constant,
   if (d->expr.from_param()) {
     int32_t i = 0;
     for (point_item *q = p ? p->bound.point_list() : nullptr; q && i < n; q = q->next, i++) {
-      pairs[2 * i] = opt(q->x, a, constant, has_call);
-      pairs[2 * i + 1] = opt(q->y, a, constant, has_call);
+      pairs[2 * i] = opt(q->x, a, constant, has_call, true);
+      pairs[2 * i + 1] = opt(q->y, a, constant, has_call, true);
     }
   } else if (op **from = d->expr.pairs()) {
     for (int32_t i = 0; i < 2 * declared; i++) pairs[i] = opt(from[i], a, constant, has_call);
@@ -380,8 +381,8 @@ static void object_points(gobject *g, nattr *a) {
     // A second point level with the first stands for the picture's size.
     const picture *p = static_cast<const picture *>(g->image->applied.image);
     int32_t *v = a->value.points, *ap = a->applied.points;
-    if (p && v[2] == v[0]) ap[2] = v[0] + p->width;
-    if (p && v[3] == v[1]) ap[3] = v[1] + p->height;
+    if (p && v[2] == v[0]) ap[2] = sat_add32(v[0], p->width);
+    if (p && v[3] == v[1]) ap[3] = sat_add32(v[1], p->height);
   }
   if (g->kind == KIND_TEXTOBJ) textobj_layout(g);
 }
@@ -592,11 +593,13 @@ void frame_items_free(frame *f) {
   drop2(f->frame_windows, window_free);
   drop2(f->frame_gobjects, gobject_free);
   drop2(f->frame_inputareas, inputarea_free);
+  action_list_free(f->evals, 1);
+  f->evals = nullptr;
 }
 
 // Items leave the drawing as they are: their pixels stay until something
 // else is drawn there.
 void frame_items_end(frame *f) {
-  if (!f->frame_windows && !f->frame_gobjects && !f->frame_inputareas) return;
+  if (!f->frame_windows && !f->frame_gobjects && !f->frame_inputareas && !f->evals) return;
   frame_items_free(f);
 }

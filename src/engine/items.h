@@ -43,6 +43,12 @@ void attr_evaluate_window(nattr *a);
 void attr_evaluate_gobject(nattr *a);
 void attr_evaluate_inputarea(nattr *a);
 
+// A live copy of translation entries: the events shared, the statements
+// instantiated for frame f; and its release.
+struct translation_entry;
+translation_entry *live_translation(translation_entry *decl, frame *f);
+void live_translation_free(translation_entry *t);
+
 void window_free(typwin *w);
 void gobject_free(gobject *g);
 void inputarea_free(inputarea *ia);

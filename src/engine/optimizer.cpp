@@ -32,6 +32,8 @@ static op *literal_of(op *run, uint8_t vtype, int16_t line) {
   return r;
 }
 
+static op *walk(op *o, nattr *a, int *is_constant, int *has_call);
+
 // Instantiates, evaluates and frees the parse-time tree: a literal.
 static op *fold(op *o) {
   op *run = i_oper(o);
@@ -59,7 +61,7 @@ static expr_item *optimize_items(expr_item *it, nattr *a, int *has_call) {
     expr_item *c = alloc_zeroed<expr_item>();
     c->line = x->line;
     int k = 0;
-    c->expr = optimize(x->expr, a, &k, has_call);
+    c->expr = walk(x->expr, a, &k, has_call);
     return c;
   });
 }
@@ -79,14 +81,13 @@ static int32_t constant_element(vinst *v, expr_item *index) {
 }
 
 static op *optimize_var(op *o, nattr *a) {
-  vdecl *d = static_cast<vdecl *>(o->left.p);
   op *r = i_oper(o);   // element bindings and unbound variables as at run time
   if (!r) return nullptr;
   if (r->flag >= F_INT_ARRAY && r->flag <= F_TEXT_ARRAY) {
     array_ref *ar = static_cast<array_ref *>(r->left.p);
     if (ar && ar->target) register_dependency(static_cast<vinst *>(ar->target), a);
   } else if (r->flag >= F_INT_VAR && r->flag <= F_TEXT_VAR) {
-    register_dependency(d->binding, a);
+    register_dependency(static_cast<vinst *>(r->left.p), a);
   }
   return r;
 }
@@ -98,6 +99,17 @@ static nattr *point_attr;
 static int *point_has_call;
 
 op *optimize(op *o, nattr *a, int *is_constant, int *has_call) {
+  if (o && o->type == DO_VINST) report(MSG_FATAL, load_message(4267, nullptr));
+  return walk(o, a, is_constant, has_call);
+}
+
+op *optimize_bound(op *o, nattr *a, int *is_constant, int *has_call) {
+  return walk(o, a, is_constant, has_call);
+}
+
+// Below the attribute's own tree the walk also meets the run-time trees
+// bound to parameters.
+static op *walk(op *o, nattr *a, int *is_constant, int *has_call) {
   *is_constant = 0;
   if (!o || !depth_enter(o)) return nullptr;
   op *r = optimize_node(o, a, is_constant, has_call);
@@ -105,8 +117,17 @@ op *optimize(op *o, nattr *a, int *is_constant, int *has_call) {
   return r;
 }
 
+// A copy of a node whose operands the optimizer replaces: the fast
+// routines chosen for the source's operands do not hold for the new ones.
+static op *reshaped(op *o) {
+  op *r = alloc_zeroed<op>();
+  *r = *o;
+  r->ri = nullptr;
+  r->rf = nullptr;
+  return r;
+}
+
 static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
-  if (o->type == DO_VINST) report(MSG_FATAL, load_message(4267, nullptr));
   uint8_t f = o->flag;
   switch (f) {
   case F_INT_LIT: case F_FLOAT_LIT: case F_TEXT_LIT: case F_INT_CONST: case F_FLOAT_CONST: case F_TEXT_CONST:
@@ -119,8 +140,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
                                               : static_cast<vinst *>(src->target))
                    : nullptr;
     if (!v) return i_oper(o);   // the unbound fallback
-    op *r = alloc_zeroed<op>();
-    *r = *o;
+    op *r = reshaped(o);
     r->type = DO_VINST;
     array_ref *ar = alloc_zeroed<array_ref>();
     ar->method = AM_VAR;
@@ -136,8 +156,7 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
   case F_INT_USERCALL: case F_FLOAT_USERCALL: case F_TEXT_USERCALL: case F_INT_BUILTIN: case F_FLOAT_BUILTIN: case F_TEXT_BUILTIN: {
     *has_call = 1;
     act *src = static_cast<act *>(o->left.p);
-    op *r = alloc_zeroed<op>();
-    *r = *o;
+    op *r = reshaped(o);
     act *c = alloc_zeroed<act>();
     c->target = src->target;
     c->type = src->type;
@@ -153,12 +172,12 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
       return fold(o);
     }
     int lc = 0, rc = 1;
-    op *l = optimize(o->left.o, a, &lc, has_call);
+    op *l = walk(o->left.o, a, &lc, has_call);
     op *r = nullptr;
     bool or_rule = lc && l && ((f == F_INT_OPER && o->fn.i == op_or_i && l->left.i != 0) ||
                                (f == F_FLOAT_OPER && o->fn.f == op_or_f &&
                                 (l->flag == F_INT_LIT ? l->left.i != 0 : l->left.f != 0.0)));
-    if (!or_rule && o->right) r = optimize(o->right, a, &rc, has_call);
+    if (!or_rule && o->right) r = walk(o->right, a, &rc, has_call);
     op *n = alloc_zeroed<op>();
     n->flag = f;
     n->line = o->line;
@@ -176,10 +195,10 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
     return n;
   }
   case K_APARAM: {
-    aparam *p = static_cast<aparam *>(o->left.p);
+    aparam *p = o->type == DO_VINST ? nullptr : static_cast<aparam *>(o->left.p);
     if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
-      if (bound) return optimize(bound, a, is_constant, has_call);
+      if (bound) return walk(bound, a, is_constant, has_call);
       *is_constant = 1;
       op *r = alloc_zeroed<op>();
       r->flag = F_INT_LIT;
@@ -187,16 +206,15 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
       valtype(r);
       return r;
     }
-    if (p && p->kind == 4) {
+    if ((p && p->kind == AP_POINTS) || (!p && o->left.p)) {
       point_attr = a;
       point_has_call = has_call;
-      return point_list_use(o, p, [](op *x) {
+      return point_list_use(o, [](op *x) {
         int k = 0;
-        return optimize(x, point_attr, &k, point_has_call);
+        return walk(x, point_attr, &k, point_has_call);
       });
     }
-    op *r = alloc_zeroed<op>();
-    *r = *o;
+    op *r = reshaped(o);
     r->left.p = nullptr;   // a translation: the graphics module binds it
     return r;
   }

@@ -20,8 +20,16 @@ struct extent_input {
   int32_t picture_w, picture_h;        // image objects
   const text_layout *layout;           // textobj objects
   const rect *window;           // the parent window's extent, or none
+  int32_t window_x, window_y;          // and its origin, its first point
 };
 
 // Updates `e`; an inactive object only gets width 0. Width and height may
 // come out negative. An unknown kind reports 4161 and leaves `e` alone.
+// Coordinates beyond 2^29 from the origin are kept at that distance, so
+// that an extent meets the buffers as the true one does and its width fits.
 void object_extent(const extent_input *in, rect *e);
+// An image's second point level with its first stands for the picture's
+// size: the point plus the size, saturated, since it is stored as a point.
+int32_t sat_add32(int32_t a, int32_t b);
+// The extent from left, top to right, bottom, kept so.
+rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b);

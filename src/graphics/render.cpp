@@ -226,7 +226,10 @@ void gobject_extent(gobject *o) {
   in.filled = o->fill && o->fill->applied.i != 0;
   if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
   in.layout = layout_of(o);
-  if (o->window) in.window = &o->window->extent;
+  if (o->window) {
+    in.window = &o->window->extent;
+    window_origin(o->window, &in.window_x, &in.window_y);
+  }
   object_extent(&in, &o->extent);
 }
 
@@ -236,8 +239,13 @@ void window_extent(typwin *w) {
     return;
   }
   const int32_t *p = w->points->applied.points;
-  w->extent = rect{p[0], p[1], int32_t(uint32_t(p[2]) - uint32_t(p[0])),
-                   int32_t(uint32_t(p[3]) - uint32_t(p[1]))};
+  w->extent = extent_of_corners(p[0], p[1], p[2], p[3]);
+}
+
+void window_origin(const typwin *w, int32_t *x, int32_t *y) {
+  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points : nullptr;
+  *x = p ? p[0] : 0;
+  *y = p ? p[1] : 0;
 }
 
 void textobj_layout(gobject *g) {
@@ -309,14 +317,14 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
                        int w, int h, const int *P) {
   picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
   if (!pic) return;
-  int w0, h0;
+  int64_t w0, h0;
   if (o->npoints >= 2) {
-    w0 = P[2] - P[0];
-    h0 = P[3] - P[1];
+    w0 = int64_t(P[2]) - P[0];
+    h0 = int64_t(P[3]) - P[1];
     if (w0 && h0 && (pic->width != std::abs(w0) || pic->height != std::abs(h0))) {
       // A scaled copy of the cache's picture, made again when the size moves.
       picture *source = pic->owner ? pic : image_get(o->image->value.t ? o->image->value.t : "");
-      picture *scaled = image_scale(source, w0, h0);
+      picture *scaled = image_scale(source, clamp32(w0), clamp32(h0));
       picture_drop(pic);
       o->image->applied.image = pic = scaled;
     }
@@ -326,16 +334,20 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
   }
   // A box given right to left or bottom to top shows the picture in the
   // same place as its normalised box, as the extent says.
-  int px = P[0], py = P[1];
+  int64_t px = P[0], py = P[1];
   if (w0 < 0) px += w0, w0 = -w0;
   if (h0 < 0) py += h0, h0 = -h0;
+  // A picture is far smaller than 2^30, so one placed beyond that shows
+  // nothing wherever it lies, and the copies' offsets fit in 32 bits.
+  int qx = clamp32(std::clamp<int64_t>(px, -(1 << 30), 1 << 30));
+  int qy = clamp32(std::clamp<int64_t>(py, -(1 << 30), 1 << 30));
   if (pic->mask) {
     gc_set_function(p.mask_gc, int(SRCAND));
-    copy_area(p.scratch_mask, pic->mask, p.mask_gc, x - px, y - py, w, h, 0, 0);
+    copy_area(p.scratch_mask, pic->mask, p.mask_gc, x - qx, y - qy, w, h, 0, 0);
   }
   static_cover(p, node_above(o), x, y, w, h);
   paint_clip(p, x, y, w, h, false);
-  copy_masked(target, pic->pix, p.draw_gc, 0, 0, w0, h0, px, py);
+  copy_masked(target, pic->pix, p.draw_gc, 0, 0, clamp32(w0), clamp32(h0), qx, qy);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
     pixmap *m = coverage_make(p, s, L);
@@ -343,7 +355,7 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
     clip_rect c = meet(clip_rect::of(px, py, w0, h0), clip_rect::of(x, y, w, h));
     if (c.empty()) return;
     rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, p.mask_gc, r.x - px, r.y - py, r.w, r.h, r.x, r.y);
+    if (pic->mask) copy_area(m, pic->mask, p.mask_gc, int(r.x - px), int(r.y - py), r.w, r.h, r.x, r.y);
     else fill_rectangle(m, p.mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
@@ -357,7 +369,8 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
     pixmap *t = pass ? cover : target;
     gc *g = pass ? p.mask_gc : p.draw_gc;
     bool plain = pass == 1;
-    int x = P[0], y = P[1], w = n >= 2 ? P[2] - P[0] : 0, h = n >= 2 ? P[3] - P[1] : 0;
+    int x = P[0], y = P[1];
+    int64_t w = n >= 2 ? int64_t(P[2]) - P[0] : 0, h = n >= 2 ? int64_t(P[3]) - P[1] : 0;
     if (fill) {
       switch (uint8_t(o->kind)) {
         case KIND_ARC: draw_pie(t, g, x, y, w, h, s64, e64, plain); break;
@@ -370,9 +383,9 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
           text_layout *l = layout_of(o);
           if (!l) break;
           if (!l->default_font) gc_set_font(g, l->font.handle, l->font.ascent);
-          int ty = y;
-          for (text_line *line = l->lines; line; line = line->next) {
-            draw_text(t, g, x, ty, line->text, line->length, plain);
+          int64_t ty = y;
+          for (text_line *line = l->lines; line && ty <= INT32_MAX; line = line->next) {
+            draw_text(t, g, x, int(ty), line->text, line->length, plain);
             ty += l->font.ascent + l->font.descent;
           }
           break;
@@ -488,9 +501,11 @@ void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const re
     return;
   }
   rect clip = to_rect(meet(normal(*R), normal(w->extent)));
+  int32_t ox, oy;
+  window_origin(w, &ox, &oy);
   for (level_node *n = w->levels; n; n = n->next)
     for (gobject *o = n->gobjects; o; o = o->next)
-      draw_object(p, s, o, L, &clip, w->extent.x, w->extent.y);
+      draw_object(p, s, o, L, &clip, ox, oy);
 }
 
 // The cycle.

@@ -42,6 +42,9 @@ void gobject_extent(gobject *o);
 // two points, outint and outfloat as one line cut by `decimals`.
 void textobj_layout(gobject *o);
 void window_extent(typwin *w);
+// Where the window's objects and input areas are measured from: its first
+// point (its extent is kept within reach of the buffers).
+void window_origin(const typwin *w, int32_t *x, int32_t *y);
 
 // The render cycle's index of an instance's items: an item whose status
 // rises from 0 is marked; a freed one forgotten; the index goes with the

@@ -144,15 +144,13 @@ char *outfloat_text(double value, int decimals) {
   return xstrndup(s.c_str(), std::min(keep, s.size()));
 }
 
-void layout_extent(const text_layout *l, int x, int y, int *left, int *top, int *right,
-                   int *bottom) {
-  // 32-bit arithmetic that wraps, as everywhere in the engine.
-  uint32_t A = uint32_t(l->font.ascent), L = A + uint32_t(l->font.descent);
-  uint32_t t = uint32_t(y) - A - 3u;
+void layout_extent(const text_layout *l, int x, int y, int64_t *left, int64_t *top, int64_t *right,
+                   int64_t *bottom) {
+  int64_t A = l->font.ascent, L = A + l->font.descent;
   *left = x;
-  *top = int(t);
-  *right = int(uint32_t(x) + uint32_t(l->width) + L);
-  *bottom = int(t + uint32_t(l->line_count) * L + 3u);
+  *top = int64_t(y) - A - 3;
+  *right = int64_t(x) + l->width + L;
+  *bottom = *top + int64_t(l->line_count) * L + 3;
 }
 
 int text_extents(const char *font_name, const char *text, int *ascent, int *descent, int *width) {

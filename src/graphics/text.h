@@ -46,7 +46,8 @@ char *outfloat_text(double value, int decimals);
 
 // The rectangle (left, top, right, bottom) a layout covers with its first
 // baseline starting at (x, y).
-void layout_extent(const text_layout *l, int x, int y, int *left, int *top, int *right, int *bottom);
+void layout_extent(const text_layout *l, int x, int y, int64_t *left, int64_t *top, int64_t *right,
+                   int64_t *bottom);
 
 // textExtents: the ascent and descent of the named font and the width of
 // `text` in it; 0 when there is no text.

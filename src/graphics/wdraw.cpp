@@ -146,7 +146,7 @@ static void end(pixmap *target, gc *g, raster_dc *dc) {
 // The point in direction `angle` (1/64 degree) from the box centre, 1000
 // pixels out, truncated toward zero.
 // The last two angles' offsets are kept: programs draw the same few angles.
-static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) {
+static void radial(int x, int y, int64_t w, int64_t h, int64_t angle, int *rx, int *ry) {
   struct ray {
     int64_t angle;
     int64_t dx, dy;
@@ -164,7 +164,7 @@ static void radial(int x, int y, int w, int h, int64_t angle, int *rx, int *ry) 
   *ry = sat(int64_t(y) + h / 2 + kept[0].dy);
 }
 
-static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int a1, int a2,
+static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int64_t w, int64_t h, int a1, int a2,
                      bool plain) {
   raster_dc *dc = begin(t, g, pie, plain);
   if (!dc) return;
@@ -186,26 +186,26 @@ static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int w, int h, int
   end(t, g, dc);
 }
 
-void draw_arc(pixmap *t, gc *g, int x, int y, int w, int h, int a1, int a2, bool plain) {
+void draw_arc(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2, bool plain) {
   arc_like(t, g, false, x, y, w, h, a1, a2, plain);
 }
 
-void draw_pie(pixmap *t, gc *g, int x, int y, int w, int h, int a1, int a2, bool plain) {
+void draw_pie(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2, bool plain) {
   arc_like(t, g, true, x, y, w, h, a1, a2, plain);
 }
 
-static void rect_like(pixmap *t, gc *g, bool fill, int x, int y, int w, int h, bool plain) {
+static void rect_like(pixmap *t, gc *g, bool fill, int x, int y, int64_t w, int64_t h, bool plain) {
   raster_dc *dc = begin(t, g, fill, plain);
   if (!dc) return;
   r_rectangle(dc, x, y, sat(int64_t(x) + w), sat(int64_t(y) + h));
   end(t, g, dc);
 }
 
-void draw_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
+void draw_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
   rect_like(t, g, false, x, y, w, h, plain);
 }
 
-void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain) {
+void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
   if (plain) wdraw_assert(g->clip_mask == nullptr, "gc->clip_mask == 0");
   rect_like(t, g, true, x, y, w, h, plain);
 }

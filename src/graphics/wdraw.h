@@ -61,10 +61,10 @@ void gc_set_font(gc *g, font_face *f, int ascent);
 // outlines (rectangle, arc) and w = p1.x - p0.x for filled shapes (rectangle,
 // pie), and the same for h. Angles are in 1/64 degree, counter-clockwise from
 // 3 o'clock.
-void draw_arc(pixmap *t, gc *g, int x, int y, int w, int h, int angle1, int angle2, bool plain = false);
-void draw_pie(pixmap *t, gc *g, int x, int y, int w, int h, int angle1, int angle2, bool plain = false);
-void draw_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain = false);
-void fill_rectangle(pixmap *t, gc *g, int x, int y, int w, int h, bool plain = false);
+void draw_arc(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2, bool plain = false);
+void draw_pie(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2, bool plain = false);
+void draw_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
+void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
 void draw_point(pixmap *t, gc *g, int x, int y, bool plain = false);
 void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
 void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "driver/driver.h"
 #include "base/errstream.h"
 #include "base/memory.h"
+#include "base/messages.h"
 #include "graphics/image.h"
 #include "graphics/pixmap.h"
 #include "base/host.h"
@@ -23,9 +25,11 @@ struct fuzz_host : host {
   uint32_t tick() override { return now += 50; }
 };
 
+// A fatal report aborts instead of ending the process quietly, so that
+// libFuzzer keeps the input.
 inline void fuzz_init() {
   static fuzz_host h;
-  static bool ready = (memory_init(), host_install(&h), true);
+  static bool ready = (memory_init(), host_install(&h), fatal_hook = [] { std::abort(); }, true);
   (void)ready;
 }
 
