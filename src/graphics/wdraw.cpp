@@ -22,6 +22,9 @@ static int sat(int64_t v) {
   return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The region of the clip rectangle, which limits plain drawing once set.
+static clip_rect clip_region(const gc *g) { return clip_rect::of(g->clip); }
+
 // The pen a primitive draws with (its index is set when drawing).
 static void make_pen(gc *g) { g->mask_pen = raster_pen{g->line_style, g->line_width, 255}; }
 
@@ -128,7 +131,7 @@ static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
     clip_rect r = shape_clip(target, g, direct);
     dc_set_clip(dc, r.left, r.top, r.right, r.bottom);
   } else if (g->has_region) {
-    clip_rect r = clip_rect::of(g->clip);
+    clip_rect r = clip_region(g);
     dc_set_clip(dc, r.left, r.top, r.right, r.bottom);
   } else {
     dc_clear_clip(dc);
@@ -212,7 +215,7 @@ void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool p
 
 void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   if (!t) return;
-  if (g->has_region && !clip_rect::of(g->clip).contains(x, y)) return;
+  if (g->has_region && !clip_region(g).contains(x, y)) return;
   if (!clip_rect::sized(t->width, t->height).contains(x, y)) return;
   if (plain) {
     *pixmap_at(t, x, y) = 255;

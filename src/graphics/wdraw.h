@@ -23,7 +23,7 @@ struct gc {
   pixmap *stipple;
   int font_offset;                   // from the text position to the glyph tops
   rect clip;                         // the clip rectangle
-  bool has_region;                   // whether the clip rectangle limits plain drawing
+  bool has_region;                   // the clip rectangle's region limits plain drawing
   pixmap *clip_mask;                 // 0 blocks, 255 lets through
   bool mask_open;                    // the clip mask stands for 255 in the clip rectangle
   font_face *font_handle;
