@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -44,7 +45,10 @@ QTextBrowser *show_reference(QWidget *parent) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle("Vesk Reference");
     window->setOpenExternalLinks(true);
-    window->resize(900, 700);
+    // A laptop's 768 lines hold no 700-line window with its frame and panel.
+    QScreen *screen = parent ? parent->screen() : nullptr;
+    QSize room = screen ? screen->availableGeometry().size() * 0.9 : QSize(900, 700);
+    window->resize(QSize(900, 700).boundedTo(room));
   }
   window->setSource(QUrl::fromLocalFile(index));
   window->show();

@@ -2,6 +2,7 @@
 // disk, its links lead on inside it, and without the manual a box says so.
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -31,6 +32,10 @@ class ReferenceTest : public QObject {
     QVERIFY(b->source().isLocalFile());
     QCOMPARE(QFileInfo(b->source().toLocalFile()).fileName(), QString("index.html"));
     QVERIFY(b->toPlainText().contains("Writing Vesk"));
+    // The window fits the screen (the offscreen one is 800 by 600).
+    QRect room = w->screen()->availableGeometry();
+    QVERIFY2(b->width() <= room.width() && b->height() <= room.height(),
+             qPrintable(QString("%1x%2").arg(b->width()).arg(b->height())));
     QVERIFY(b->toHtml().contains("reference-builtins.html"));
     // A link of the index leads to the built-ins, in the same window.
     b->setSource(b->source().resolved(QUrl("reference-builtins.html")));
