@@ -122,8 +122,13 @@ FILE *open_program(const char *name) {
   return f;
 }
 
+static bool started;
+
+bool program_started() { return started; }
+
 int run_program_file() {
   bool first = true;
+  started = false;
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
@@ -141,6 +146,7 @@ int run_program_file() {
       parse_program(f);
       std::fclose(f);
     }
+    if (!(run_state & RS_STOP_MASK)) started = true;
     show_status("Starting simulation");
     if (run_hook) run_hook();
     sim_run(current_sim);
@@ -173,6 +179,6 @@ static void cleanup() {
 
 static void install_hooks() {
   exit_cleanup = cleanup;
-  nested_run = run_nested;
+  nested_run = [](const char *url) { return run_nested(url); };
 }
 [[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

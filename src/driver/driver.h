@@ -17,6 +17,7 @@ enum { SIM_WIDTH = 640, SIM_HEIGHT = 400 };
 // 4 KB, reported as not a Vesk program.
 FILE *open_program(const char *name);
 int run_program_file();              // 0 parsed and run, 1 not openable
+bool program_started();              // whether the last run got past its parse
 // The program named on the command line becomes the program file: a local
 // file, not fetched, and the base of its relative URLs (not whatever it
 // happens to load first). Sets run_state to 0.

@@ -16,7 +16,7 @@ static void present_all(sim_instance *s) {
   if (pixmap *p = s->draw_buf) present_area(s, 0, 0, p->width, p->height);
 }
 
-int run_nested(const char *url) {
+int run_nested(const char *url, bool by_user) {
   // Host events only set bits (base/host.h): no program starts inside a pump.
   if (pumping()) return 0;
   // Taken before the fetch, which makes the first URL loaded the base.
@@ -34,6 +34,7 @@ int run_nested(const char *url) {
   set_program_file(local);
   setBaseURL(local, BASE_FROM_LOCAL);
   run_program_file();
+  if (by_user && !program_started()) run_state &= ~RS_ERROR;
   sim_dispose();
   if (sim_instance *caller = current_sim) {
     set_program_file(xstrdup(caller->file_name));

@@ -5,5 +5,8 @@
 #pragma once
 
 // Returns 0 (the result of `call`). A URL that cannot be fetched is reported
-// as a warning and the caller goes on.
-int run_nested(const char *url);
+// as a warning and the caller goes on. An error in the nested program stops
+// the caller too, except where the user opened it (`by_user`: the menus,
+// the location bar, a drop) and it never started: a mistyped path or a
+// broken file does not end the program the user was running.
+int run_nested(const char *url, bool by_user = false);

@@ -285,7 +285,7 @@ void script_commands() {
   while (!drops.empty() && !(run_state & RS_QUIT)) {
     std::string url = std::move(drops.front());
     drops.pop_front();
-    run_nested(url.c_str());
+    run_nested(url.c_str(), true);
   }
 }
 

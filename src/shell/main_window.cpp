@@ -458,7 +458,7 @@ void MainWindow::run_commands() {
     opens_.pop_front();
     if (shape_bitmap)
       std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
-    run_nested(url.c_str());
+    run_nested(url.c_str(), true);
     // A URL that did not open leaves the bar to the program that runs.
     show_program();
   }

@@ -232,6 +232,6 @@ void web_host::run_commands() {
   if (!pending_drop.empty() && !(run_state & RS_QUIT)) {
     std::string url = std::move(pending_drop);
     pending_drop.clear();
-    run_nested(url.c_str());
+    run_nested(url.c_str(), true);
   }
 }
