@@ -198,15 +198,15 @@ TEST(Extent, Table) {
   layout_set_font(l, COURIER14);
   layout_wrap(l, "ab\ncd", 0, 0);
   const int A = l->font.ascent, L = A + l->font.descent, Wt = l->width;
-  extent_rect win{100, 50, 40, 30};
+  rect win{100, 50, 40, 30};
   struct row {
     uint8_t kind;
     std::vector<int32_t> pts;
     bool has_lw;
     int lw;
     bool filled;
-    const extent_rect *window;
-    extent_rect want;
+    const rect *window;
+    rect want;
   } table[] = {
       {13, {10, 20, 30, 40}, false, 0, false, nullptr, {9, 19, 22, 22}},        // m = 1
       {13, {30, 40, 10, 20}, false, 0, false, nullptr, {31, 41, -22, -22}},     // reversed
@@ -228,7 +228,7 @@ TEST(Extent, Table) {
     in.window = t.window;
     if (t.window) in.window_x = t.window->x, in.window_y = t.window->y;
     in.layout = l;
-    extent_rect e{};
+    rect e{};
     object_extent(&in, &e);
     EXPECT_EQ(e.x, t.want.x) << int(t.kind);
     EXPECT_EQ(e.y, t.want.y) << int(t.kind);
@@ -244,7 +244,7 @@ TEST(Extent, Table) {
   img.picture_h = 16;
   img.points = one;
   img.npoints = 1;
-  extent_rect e{};
+  rect e{};
   object_extent(&img, &e);
   EXPECT_EQ(e.w, 32);
   EXPECT_EQ(e.h, 16);
@@ -279,15 +279,15 @@ TEST(Extent, ExtremeCoordinates) {
   layout_line(l, "x");
   const int32_t MIN = INT32_MIN, MAX = INT32_MAX, F = 1 << 29;
   const int32_t TW = l->width + l->font.ascent + l->font.descent;
-  extent_rect far_window{-F, 0, F + 60, 60};
+  rect far_window{-F, 0, F + 60, 60};
   struct row {
     const char *what;
     uint8_t kind;
     std::vector<int32_t> pts;
     int lw;
-    const extent_rect *window;
+    const rect *window;
     int32_t ox, oy;   // the window's origin
-    extent_rect want;
+    rect want;
   } table[] = {
       {"box to the far corner", 13, {MIN, MIN, 20, 20}, 0, nullptr, 0, 0, {-F, -F, F + 21, F + 21}},
       {"box across the range, wide pen", 13, {MIN, 10, MAX, 30}, 5, nullptr, 0, 0, {-F, 7, 2 * F, 26}},
@@ -312,7 +312,7 @@ TEST(Extent, ExtremeCoordinates) {
     in.window_x = t.ox;
     in.window_y = t.oy;
     in.layout = l;
-    extent_rect e{};
+    rect e{};
     object_extent(&in, &e);
     EXPECT_EQ(e.x, t.want.x) << t.what;
     EXPECT_EQ(e.y, t.want.y) << t.what;
@@ -328,7 +328,7 @@ TEST(Extent, ExtremeCoordinates) {
   img.picture_h = 16;
   img.points = pts;
   img.npoints = 2;
-  extent_rect e{};
+  rect e{};
   object_extent(&img, &e);
   EXPECT_EQ(pts[2], MAX);
   EXPECT_EQ(pts[3], MIN + 16);

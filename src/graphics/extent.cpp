@@ -13,7 +13,7 @@ enum : uint8_t { ARC = 5, BOX = 13, IMAGE = 42, LINE = 49, POINT = 65, POLYGON =
 enum : int64_t { FAR = int64_t(1) << 29 };
 static int64_t keep(int64_t v) { return std::clamp<int64_t>(v, -FAR, FAR); }
 
-extent_rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b) {
+rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b) {
   l = keep(l), t = keep(t), r = keep(r), b = keep(b);
   return {int32_t(l), int32_t(t), int32_t(r - l), int32_t(b - t)};
 }
@@ -25,7 +25,7 @@ int32_t sat_add32(int32_t a, int32_t b) {
 static int32_t px(const extent_input *in, int i) { return i < in->npoints ? in->points[2 * i] : 0; }
 static int32_t py(const extent_input *in, int i) { return i < in->npoints ? in->points[2 * i + 1] : 0; }
 
-void object_extent(const extent_input *in, extent_rect *e) {
+void object_extent(const extent_input *in, rect *e) {
   if (in->inactive) {
     e->w = 0;
     return;
@@ -87,7 +87,7 @@ void object_extent(const extent_input *in, extent_rect *e) {
     t += in->window_y;
     r += in->window_x;
     b += in->window_y;
-    const extent_rect &w = *in->window;
+    const rect &w = *in->window;
     r = std::min(r, int64_t(w.x) + w.w);
     b = std::min(b, int64_t(w.y) + w.h);
   }

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-struct text_layout;
+#include "base/rect.h"
 
-struct extent_rect {
-  int32_t x, y, w, h;
-};
+struct text_layout;
 
 struct extent_input {
   uint8_t kind;              // the item kind codes: 5 arc, 13 box, 42 image, ...
@@ -21,7 +19,7 @@ struct extent_input {
   bool filled;               // a fill attribute with a non-zero value
   int32_t picture_w, picture_h;        // image objects
   const text_layout *layout;           // textobj objects
-  const extent_rect *window;           // the parent window's extent, or none
+  const rect *window;           // the parent window's extent, or none
   int32_t window_x, window_y;          // and its origin, its first point
 };
 
@@ -29,9 +27,9 @@ struct extent_input {
 // come out negative. An unknown kind reports 4161 and leaves `e` alone.
 // Coordinates beyond 2^29 from the origin are kept at that distance, so
 // that an extent meets the buffers as the true one does and its width fits.
-void object_extent(const extent_input *in, extent_rect *e);
+void object_extent(const extent_input *in, rect *e);
 // An image's second point level with its first stands for the picture's
 // size: the point plus the size, saturated, since it is stored as a point.
 int32_t sat_add32(int32_t a, int32_t b);
 // The extent from left, top to right, bottom, kept so.
-extent_rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b);
+rect extent_of_corners(int64_t l, int64_t t, int64_t r, int64_t b);

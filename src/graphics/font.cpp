@@ -174,19 +174,19 @@ int font_text_width(font_face *f, const char *text, size_t length) {
 
 void r_text_out(raster_dc *dc, int x, int y, const char *text, int length) {
   font_face *f = dc->font ? dc->font : font_variable();
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1) || length <= 0) return;
+  clip_rect clip = dc_extent(dc);
+  if (clip.empty() || length <= 0) return;
   int64_t pen = x, base = int64_t(y) + f->ascent;
-  for (int i = 0; i < length && pen < x1; i++) {
+  for (int i = 0; i < length && pen < clip.right; i++) {
     const glyph &g = glyph_of(f, static_cast<unsigned char>(text[i]));
     for (int r = 0; r < g.rows; r++) {
       int64_t yy = base - g.top + r;
-      if (yy < y0 || yy >= y1) continue;
+      if (yy < clip.top || yy >= clip.bottom) continue;
       uint8_t *row = pixmap_row(dc->target, int(yy));
       const uint8_t *bits = g.bits + size_t(r) * size_t(g.pitch);
       for (int c = 0; c < g.width; c++) {
         int64_t xx = pen + g.left + c;
-        if (xx >= x0 && xx < x1 && (bits[c >> 3] & (0x80 >> (c & 7)))) row[xx] = dc->text_index;
+        if (xx >= clip.left && xx < clip.right && (bits[c >> 3] & (0x80 >> (c & 7)))) row[xx] = dc->text_index;
       }
     }
     pen += g.advance;

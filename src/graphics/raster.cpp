@@ -18,28 +18,16 @@ void dc_init(raster_dc *dc, pixmap *target) {
   dc->text_index = 255;
 }
 
-void dc_set_clip(raster_dc *dc, int x0, int y0, int x1, int y1) {
+void dc_set_clip(raster_dc *dc, int64_t left, int64_t top, int64_t right, int64_t bottom) {
   dc->clipped = true;
-  dc->clip_x0 = x0;
-  dc->clip_y0 = y0;
-  dc->clip_x1 = x1;
-  dc->clip_y1 = y1;
+  dc->clip = clip_rect{left, top, right, bottom};
 }
 
 void dc_clear_clip(raster_dc *dc) { dc->clipped = false; }
 
-bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1) {
-  *x0 = 0;
-  *y0 = 0;
-  *x1 = dc->target->width;
-  *y1 = dc->target->height;
-  if (dc->clipped) {
-    *x0 = std::max(*x0, dc->clip_x0);
-    *y0 = std::max(*y0, dc->clip_y0);
-    *x1 = std::min(*x1, dc->clip_x1);
-    *y1 = std::min(*y1, dc->clip_y1);
-  }
-  return *x0 < *x1 && *y0 < *y1;
+clip_rect dc_extent(const raster_dc *dc) {
+  clip_rect r = clip_rect::sized(dc->target->width, dc->target->height);
+  return dc->clipped ? r.intersect(dc->clip) : r;
 }
 
 // The round footprint of a wide pen: the filled ring of a box `width` pixels
@@ -66,7 +54,8 @@ bool stroke_begin(stroke *s, raster_dc *dc) {
   *s = stroke{};
   s->dc = dc;
   if (dc->pen.style == PS_NULL) return false;
-  if (!dc_extent(dc, &s->ex0, &s->ey0, &s->ex1, &s->ey1)) return false;
+  s->clip = dc_extent(dc);
+  if (s->clip.empty()) return false;
   int w = std::clamp(dc->pen.width, 1, int(PEN_MAX_WIDTH));
   s->index = dc->pen.index;
   s->wide = w > 1;
@@ -80,10 +69,10 @@ bool stroke_begin(stroke *s, raster_dc *dc) {
     s->hi = f.hi.data();
   }
   int reach = s->wide ? w : 0;
-  s->rx0 = int64_t(s->ex0) - reach;
-  s->ry0 = int64_t(s->ey0) - reach;
-  s->rx1 = int64_t(s->ex1) + reach;
-  s->ry1 = int64_t(s->ey1) + reach;
+  s->rx0 = s->clip.left - reach;
+  s->ry0 = s->clip.top - reach;
+  s->rx1 = s->clip.right + reach;
+  s->ry1 = s->clip.bottom + reach;
   return true;
 }
 
@@ -100,24 +89,24 @@ static bool pattern_on(int style, uint32_t ph) {
 }
 
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1) || y < y0 || y >= y1) return;
-  a = std::max<int64_t>(a, x0);
-  b = std::min<int64_t>(b, x1 - 1);
+  clip_rect c = dc_extent(dc);
+  if (c.empty() || y < c.top || y >= c.bottom) return;
+  a = std::max<int64_t>(a, c.left);
+  b = std::min<int64_t>(b, c.right - 1);
   if (a > b) return;
   std::memset(pixmap_at(dc->target, int(a), y), index, size_t(b - a + 1));
 }
 
 static void span(stroke *s, uint8_t *row, int64_t a, int64_t b) {
-  a = std::max<int64_t>(a, s->ex0);
-  b = std::min<int64_t>(b, s->ex1 - 1);
+  a = std::max<int64_t>(a, s->clip.left);
+  b = std::min<int64_t>(b, s->clip.right - 1);
   if (a <= b) std::memset(row + a, s->index, size_t(b - a + 1));
 }
 
 void stroke_put_styled(stroke *s, int x, int y) {
   if (!s->wide) {
     if (!pattern_on(s->style, s->phase++)) return;
-    if (x >= s->ex0 && x < s->ex1 && y >= s->ey0 && y < s->ey1)
+    if (s->clip.contains(x, y))
       *pixmap_at(s->dc->target, x, y) = s->index;
     return;
   }
@@ -128,8 +117,8 @@ void stroke_put_styled(stroke *s, int x, int y) {
   // Only what the previous footprint did not cover is written, so a wide
   // pen costs its width per pixel rather than its area.
   int64_t top = int64_t(y) - s->up;
-  int k0 = int(std::max<int64_t>(0, s->ey0 - top));
-  int k1 = int(std::min<int64_t>(s->rows, s->ey1 - top));
+  int k0 = int(std::max<int64_t>(0, s->clip.top - top));
+  int k1 = int(std::min<int64_t>(s->rows, s->clip.bottom - top));
   for (int k = k0; k < k1; k++) {
     int yy = int(top + k);
     uint8_t *row = pixmap_row(s->dc->target, yy);
@@ -187,8 +176,8 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
   int sm = (xmajor ? dx : dy) < 0 ? -1 : 1;
   int64_t lo = xmajor ? s->rx0 : s->ry0, hi = xmajor ? s->rx1 : s->ry1;
   if (!s->wide) {
-    lo = xmajor ? s->ex0 : s->ey0;
-    hi = xmajor ? s->ex1 : s->ey1;
+    lo = xmajor ? s->clip.left : s->clip.top;
+    hi = xmajor ? s->clip.right : s->clip.bottom;
   }
   int64_t i_lo, i_hi;
   if (sm > 0) {
@@ -269,8 +258,8 @@ void wide_body(stroke *s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     top = std::min(top, p[1]);
     bottom = std::max(bottom, p[1]);
   }
-  top = std::max<int64_t>(top, s->ey0);
-  bottom = std::min<int64_t>(bottom, s->ey1);
+  top = std::max<int64_t>(top, s->clip.top);
+  bottom = std::min<int64_t>(bottom, s->clip.bottom);
   for (int64_t y = top; y < bottom; y++) {
     int64_t cross[4];
     int n = 0;
@@ -316,18 +305,16 @@ void r_line_to(raster_dc *dc, int x, int y) {
 }
 
 void r_set_pixel(raster_dc *dc, int x, int y, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
-  if (x >= x0 && x < x1 && y >= y0 && y < y1) *pixmap_at(dc->target, x, y) = index;
+  if (dc_extent(dc).contains(x, y)) *pixmap_at(dc->target, x, y) = index;
 }
 
 static void fill_rect(raster_dc *dc, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
-  t = std::max<int64_t>(t, y0);
-  b = std::min<int64_t>(b, y1);
-  l = std::max<int64_t>(l, x0);
-  r = std::min<int64_t>(r, x1);
+  clip_rect c = dc_extent(dc);
+  if (c.empty()) return;
+  t = std::max<int64_t>(t, c.top);
+  b = std::min<int64_t>(b, c.bottom);
+  l = std::max<int64_t>(l, c.left);
+  r = std::min<int64_t>(r, c.right);
   if (l >= r) return;
   for (int64_t y = t; y < b; y++) std::memset(pixmap_at(dc->target, int(l), int(y)), index, size_t(r - l));
 }
@@ -473,28 +460,28 @@ static inline void put_run(uint8_t *d, int64_t n, uint8_t index) {
 
 void fill_spans(raster_dc *dc, const std::vector<row_span> &v, int64_t dx, int64_t dy, uint8_t index,
                 int64_t w, int64_t h) {
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  clip_rect c = dc_extent(dc);
+  if (c.empty()) return;
   const pixmap *t = dc->target;
   uint8_t *top = pixmap_row(t, 0);
   int64_t down = -int64_t(t->stride);
-  if (w >= 0 && dx >= x0 && dy >= y0 && dx + w <= x1 && dy + h <= y1) {
+  if (w >= 0 && dx >= c.left && dy >= c.top && dx + w <= c.right && dy + h <= c.bottom) {
     for (const row_span &p : v) put_run(top + (p.y + dy) * down + p.a + dx, p.b - p.a + 1, index);
     return;
   }
   for (const row_span &p : v) {
     int64_t y = p.y + dy;
-    if (y < y0 || y >= y1) continue;
-    int64_t a = std::max<int64_t>(p.a + dx, x0), b = std::min<int64_t>(p.b + dx, x1 - 1);
+    if (y < c.top || y >= c.bottom) continue;
+    int64_t a = std::max<int64_t>(p.a + dx, c.left), b = std::min<int64_t>(p.b + dx, c.right - 1);
     if (a <= b) put_run(top + y * down + a, b - a + 1, index);
   }
 }
 
 void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (n < 3 || !dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  clip_rect c = dc_extent(dc);
+  if (n < 3 || c.empty()) return;
   static thread_local std::vector<row_span> spans;
-  even_odd_spans(xy, n, y0, y1, spans);
+  even_odd_spans(xy, n, c.top, c.bottom, spans);
   fill_spans(dc, spans, 0, 0, index);
 }
 

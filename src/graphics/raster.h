@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/rect.h"
+
 struct pixmap;
 struct font_face;
 
@@ -44,14 +46,14 @@ struct raster_dc {
   raster_pen pen;
   raster_brush brush;
   bool clipped;                  // drawing limited to the clip rectangle
-  int clip_x0, clip_y0, clip_x1, clip_y1;   // right and bottom exclusive
+  clip_rect clip;
   int cur_x, cur_y;              // MoveToEx / LineTo
   uint8_t text_index;
   font_face *font;               // none: the variable-pitch font
 };
 
 void dc_init(raster_dc *dc, pixmap *target);  // null pen and brush, no clip
-void dc_set_clip(raster_dc *dc, int x0, int y0, int x1, int y1);
+void dc_set_clip(raster_dc *dc, int64_t left, int64_t top, int64_t right, int64_t bottom);
 void dc_clear_clip(raster_dc *dc);
 
 void r_rectangle(raster_dc *dc, int l, int t, int r, int b);

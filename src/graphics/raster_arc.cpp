@@ -151,16 +151,16 @@ bool in_sweep(const sweep &w, double px, double py) {
 }
 
 void fill_pie(raster_dc *dc, const ellipse &e, const sweep &w, uint8_t index) {
-  int x0, y0, x1, y1;
-  if (!dc_extent(dc, &x0, &y0, &x1, &y1)) return;
+  clip_rect c = dc_extent(dc);
+  if (c.empty()) return;
   double a = e.a2 / 2.0, b = e.b2 / 2.0, cx = e.cx2 / 2.0, cy = e.cy2 / 2.0;
   double pa = e.flat ? 1 : double(e.a2), pb = e.flat ? 1 : double(e.b2);
-  int64_t t = std::max<int64_t>(e.t, y0), bot = std::min<int64_t>(e.b, y1 - 1);
+  int64_t t = std::max<int64_t>(e.t, c.top), bot = std::min<int64_t>(e.b, c.bottom - 1);
   for (int64_t y = t; y <= bot; y++) {
     double v = b > 0 ? (y - cy) / b : 0;
     double half = a * std::sqrt(std::max(0.0, 1 - v * v));
-    int64_t xa = std::max<int64_t>(int64_t(std::ceil(cx - half - 1e-9)), x0);
-    int64_t xb = std::min<int64_t>(int64_t(std::floor(cx + half + 1e-9)), x1 - 1);
+    int64_t xa = std::max<int64_t>(int64_t(std::ceil(cx - half - 1e-9)), c.left);
+    int64_t xb = std::min<int64_t>(int64_t(std::floor(cx + half + 1e-9)), c.right - 1);
     if (w.full) {
       fill_span(dc, int(y), xa, xb, index);
       continue;

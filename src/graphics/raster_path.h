@@ -21,7 +21,7 @@ struct stroke {
   uint32_t phase;                 // pixels of the pattern gone by
   bool have_prev;
   int px, py;
-  int ex0, ey0, ex1, ey1;         // the clip cut to the pixmap
+  clip_rect clip;                 // the clip cut to the pixmap
   int64_t rx0, ry0, rx1, ry1;     // where a path pixel can still touch it
 };
 
@@ -32,15 +32,15 @@ bool stroke_begin(stroke *s, raster_dc *dc);
 struct plot {
   uint8_t *top;            // row 0
   int64_t down;            // from a row to the next one down (rows are stored bottom-up)
-  int ex0, ey0, ex1, ey1;
+  clip_rect clip;
   uint8_t index;
   void put(int x, int y) const {
-    if (x >= ex0 && x < ex1 && y >= ey0 && y < ey1) top[int64_t(y) * down + x] = index;
+    if (clip.contains(x, y)) top[int64_t(y) * down + x] = index;
   }
 };
 inline plot plot_of(const stroke *s) {
   const pixmap *p = s->dc->target;
-  return plot{pixmap_row(p, 0), -int64_t(p->stride), s->ex0, s->ey0, s->ex1, s->ey1, s->index};
+  return plot{pixmap_row(p, 0), -int64_t(p->stride), s->clip, s->index};
 }
 // Puts one path pixel: a plain pen's here, the others' out of line.
 void stroke_put_styled(stroke *s, int x, int y);
@@ -62,8 +62,8 @@ void ring_spans(int w, int h, std::vector<int> &lo, std::vector<int> &hi);
 // reuse the kept pixels of their size and rays (else each is stroked pixel
 // by pixel, as the kept pixels are made).
 extern bool keep_arc_shapes;
-// The clip rectangle cut to the pixmap; false when empty.
-bool dc_extent(const raster_dc *dc, int *x0, int *y0, int *x1, int *y1);
+// The clip rectangle cut to the pixmap.
+clip_rect dc_extent(const raster_dc *dc);
 void fill_span(raster_dc *dc, int y, int64_t a, int64_t b, uint8_t index);  // a..b inclusive
 // Even-odd fill of a polygon of n points (x, y pairs) with the brush's rule.
 void fill_even_odd(raster_dc *dc, const int *xy, int n, uint8_t index);

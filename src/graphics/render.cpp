@@ -29,57 +29,51 @@ int8_t picture_flag;
 // Rectangles. Coordinates are computed in 64 bits: extents come from
 // program values and may lie anywhere in the 32-bit range.
 
-struct box64 {
-  int64_t x, y, w, h;
-};
-
-static box64 normal(const extent_rect &r) {
-  box64 b{r.x, r.y, r.w, r.h};
-  if (b.w < 0) b.x += b.w, b.w = -b.w;
-  if (b.h < 0) b.y += b.h, b.h = -b.h;
-  return b;
+// A rectangle with a negative size stands where its normalised one does.
+static clip_rect normal(const rect &r) {
+  int64_t x = r.x, y = r.y, w = r.w, h = r.h;
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  return clip_rect::of(x, y, w, h);
 }
 
-static box64 normal(const rect &r) { return normal(extent_rect{r.x, r.y, r.w, r.h}); }
-
-static box64 meet(box64 a, box64 b) {
-  int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-  int64_t r = std::min(a.x + a.w, b.x + b.w), bo = std::min(a.y + a.h, b.y + b.h);
-  box64 c{l, t, r - l, bo - t};
-  if (c.w < 0) c.w = 0;
+// The intersection; its width is never negative, its height may be.
+static clip_rect meet(clip_rect a, clip_rect b) {
+  clip_rect c = a.intersect(b);
+  c.right = std::max(c.right, c.left);
   return c;
 }
 
-static bool overlap(box64 a, box64 b) {
-  return a.w && a.h && b.w && b.h && a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h &&
-         b.y <= a.y + a.h;
+// Whether two non-empty areas meet or touch.
+static bool overlap(clip_rect a, clip_rect b) {
+  return a.width() && a.height() && b.width() && b.height() && a.left <= b.right &&
+         b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-static box64 unite(box64 a, box64 b) {
-  if (a.w <= 0 || a.h <= 0) return b;
-  if (b.w <= 0 || b.h <= 0) return a;
-  int64_t l = std::min(a.x, b.x), t = std::min(a.y, b.y);
-  int64_t r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
-  return {l, t, r - l, bo - t};
+static clip_rect unite(clip_rect a, clip_rect b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
 static int clamp32(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-static extent_rect to_rect(box64 b) {
-  return {clamp32(b.x), clamp32(b.y), clamp32(b.w), clamp32(b.h)};
+static rect to_rect(clip_rect b) {
+  return {clamp32(b.left), clamp32(b.top), clamp32(b.width()), clamp32(b.height())};
 }
 
-static box64 whole(const pixmap *p) { return {0, 0, p ? p->width : 0, p ? p->height : 0}; }
+static clip_rect whole(const pixmap *p) { return clip_rect::sized(p ? p->width : 0, p ? p->height : 0); }
 
 // Damage: old areas (indexes -1, -2, ...) and new areas (0, 1, ...).
 
 enum { DAMAGE_FIRST = 4096 };
-static std::vector<box64> *old_areas, *new_areas;
+static std::vector<clip_rect> *old_areas, *new_areas;
 
 static void damage_make() {
   if (!old_areas) {
-    old_areas = new std::vector<box64>;
-    new_areas = new std::vector<box64>;
+    old_areas = new std::vector<clip_rect>;
+    new_areas = new std::vector<clip_rect>;
     old_areas->reserve(DAMAGE_FIRST);
     new_areas->reserve(DAMAGE_FIRST);
   }
@@ -102,7 +96,7 @@ void damage_free() {
 // areas from the most negative index, then the new areas from 0.
 
 struct damage_grid {
-  box64 B;
+  clip_rect B;
   int64_t side;
   int64_t cols, rows;
   size_t nold;
@@ -115,30 +109,30 @@ struct damage_grid {
 static damage_grid grid;
 static bool grid_due;   // the cycle's damage is not filed yet
 
-static const box64 &entry_at(size_t id) {
+static const clip_rect &entry_at(size_t id) {
   return id < grid.nold ? (*old_areas)[grid.nold - 1 - id] : (*new_areas)[id - grid.nold];
 }
 
 // The cells an area covers inside the buffer; false when it covers none.
-static bool cells_of(box64 a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
-  box64 c = meet(a, grid.B);
-  if (c.w <= 0 || c.h <= 0) return false;
-  *x0 = c.x / grid.side, *y0 = c.y / grid.side;
-  *x1 = (c.x + c.w - 1) / grid.side, *y1 = (c.y + c.h - 1) / grid.side;
+static bool cells_of(clip_rect a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
+  clip_rect c = meet(a, grid.B);
+  if (c.empty()) return false;
+  *x0 = c.left / grid.side, *y0 = c.top / grid.side;
+  *x1 = (c.right - 1) / grid.side, *y1 = (c.bottom - 1) / grid.side;
   return true;
 }
 
-static void grid_build(box64 B) {
+static void grid_build(clip_rect B) {
   grid.B = B;
   grid.nold = old_areas->size();
   size_t n = grid.nold + new_areas->size();
   // About one cell per entry; coarser while big entries would file
   // themselves into many more cells than there are entries.
   int64_t side = 8;
-  while (side * side * int64_t(std::max<size_t>(n, 1)) < B.w * B.h) side *= 2;
+  while (side * side * int64_t(std::max<size_t>(n, 1)) < B.width() * B.height()) side *= 2;
   for (;;) {
     grid.side = side;
-    grid.cols = (B.w + side - 1) / side, grid.rows = (B.h + side - 1) / side;
+    grid.cols = (B.width() + side - 1) / side, grid.rows = (B.height() + side - 1) / side;
     int64_t filed = 0, x0, y0, x1, y1;
     for (size_t id = 0; id < n; id++)
       if (cells_of(entry_at(id), &x0, &y0, &x1, &y1)) filed += (x1 - x0 + 1) * (y1 - y0 + 1);
@@ -166,7 +160,7 @@ static void grid_build(box64 B) {
 // The entries an unchanged item of extent e redraws, in visiting order:
 // every old area and the new areas up to index k that it meets inside the
 // buffer.
-static void grid_meets(box64 e, int64_t k, std::vector<uint32_t> *out) {
+static void grid_meets(clip_rect e, int64_t k, std::vector<uint32_t> *out) {
   out->clear();
   if (grid_due) {   // filed for the first unchanged item that asks
     grid_build(grid.B);
@@ -203,9 +197,9 @@ void present_area(sim_instance *s, int x, int y, int w, int h) {
   recording_present(s->draw_buf, x, y, w, h);
 }
 
-static void restore_background(sim_instance *s, box64 b) {
-  extent_rect r = to_rect(b);
-  copy_area(s->draw_buf, s->back_buf, restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
+static void restore_background(painter &p, sim_instance *s, clip_rect b) {
+  rect r = to_rect(b);
+  copy_area(s->draw_buf, s->back_buf, p.restore_gc, r.x, r.y, r.w, r.h, r.x, r.y);
 }
 
 // Extents.
@@ -232,15 +226,11 @@ void gobject_extent(gobject *o) {
   in.filled = o->fill && o->fill->applied.i != 0;
   if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
   in.layout = layout_of(o);
-  extent_rect wr{};
   if (o->window) {
-    wr = extent_rect{o->window->extent.x, o->window->extent.y, o->window->extent.w, o->window->extent.h};
-    in.window = &wr;
+    in.window = &o->window->extent;
     window_origin(o->window, &in.window_x, &in.window_y);
   }
-  extent_rect e{o->extent.x, o->extent.y, o->extent.w, o->extent.h};
-  object_extent(&in, &e);
-  o->extent = rect{e.x, e.y, e.w, e.h};
+  object_extent(&in, &o->extent);
 }
 
 void window_extent(typwin *w) {
@@ -249,8 +239,7 @@ void window_extent(typwin *w) {
     return;
   }
   const int32_t *p = w->points->applied.points;
-  extent_rect e = extent_of_corners(p[0], p[1], p[2], p[3]);
-  w->extent = rect{e.x, e.y, e.w, e.h};
+  w->extent = extent_of_corners(p[0], p[1], p[2], p[3]);
 }
 
 void window_origin(const typwin *w, int32_t *x, int32_t *y) {
@@ -279,14 +268,30 @@ void textobj_layout(gobject *g) {
   }
 }
 
-// Drawing one object.
+// Drawing one object. The painter's state changes in this order:
+// paint_begin makes draw_gc from its template in the object's colour;
+// texture_mask makes mask_gc from its template and the object's clip mask
+// in the scratch_mask; static_cover closes there what static levels above
+// hold; paint_clip limits draw_gc to the clip through that mask; for a
+// static level, mask_gc then paints the level's coverage within the clip.
 
-static pixmap *coverage_make(sim_instance *s, level_node *L) {
+static void paint_begin(painter &p, const gobject *o) {
+  gc_copy(p.template_gc, p.draw_gc);
+  if (o->kind != char(KIND_IMAGE))
+    gc_set_foreground(p.draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
+}
+
+static void paint_clip(painter &p, int x, int y, int w, int h, bool open) {
+  gc_set_clip_rectangle(p.draw_gc, x, y, w, h);
+  gc_set_clip_mask(p.draw_gc, p.scratch_mask, open);
+}
+
+static pixmap *coverage_make(painter &p, sim_instance *s, level_node *L) {
   if (L->owns_mask) return L->mask;
   pixmap *m = pixmap_create(s->draw_buf->width, s->draw_buf->height);
-  gc_set_function(mask_gc, int(SRCCOPY));
+  gc_set_function(p.mask_gc, int(SRCCOPY));
   level_node *above = L->next;
-  if (above && above->mask) copy_area(m, above->mask, mask_gc, 0, 0, m->width, m->height, 0, 0);
+  if (above && above->mask) copy_area(m, above->mask, p.mask_gc, 0, 0, m->width, m->height, 0, 0);
   L->mask = m;
   L->owns_mask = 1;
   return m;
@@ -301,14 +306,14 @@ static level_node *node_above(const gobject *o) {
 }
 
 // False when there is no static level above to cover the object.
-static bool static_cover(level_node *N, int x, int y, int w, int h) {
+static bool static_cover(painter &p, level_node *N, int x, int y, int w, int h) {
   if (!N || !N->mask) return false;
-  gc_set_function(mask_gc, int(DST_AND_NOT_SRC));
-  copy_area(scratch_mask, N->mask, mask_gc, x, y, w, h, 0, 0);
+  gc_set_function(p.mask_gc, int(DST_AND_NOT_SRC));
+  copy_area(p.scratch_mask, N->mask, p.mask_gc, x, y, w, h, 0, 0);
   return true;
 }
 
-static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
+static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
                        int w, int h, const int *P) {
   picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
   if (!pic) return;
@@ -337,33 +342,32 @@ static void draw_image(sim_instance *s, gobject *o, pixmap *target, level_node *
   int qx = clamp32(std::clamp<int64_t>(px, -(1 << 30), 1 << 30));
   int qy = clamp32(std::clamp<int64_t>(py, -(1 << 30), 1 << 30));
   if (pic->mask) {
-    gc_set_function(mask_gc, int(SRCAND));
-    copy_area(scratch_mask, pic->mask, mask_gc, x - qx, y - qy, w, h, 0, 0);
+    gc_set_function(p.mask_gc, int(SRCAND));
+    copy_area(p.scratch_mask, pic->mask, p.mask_gc, x - qx, y - qy, w, h, 0, 0);
   }
-  static_cover(node_above(o), x, y, w, h);
-  gc_set_clip_rectangle(draw_gc, x, y, w, h);
-  gc_set_clip_mask(draw_gc, scratch_mask);
-  copy_masked(target, pic->pix, draw_gc, 0, 0, clamp32(w0), clamp32(h0), qx, qy);
+  static_cover(p, node_above(o), x, y, w, h);
+  paint_clip(p, x, y, w, h, false);
+  copy_masked(target, pic->pix, p.draw_gc, 0, 0, clamp32(w0), clamp32(h0), qx, qy);
   if (L) {
     // Only what was drawn, inside the clip, covers the levels below.
-    pixmap *m = coverage_make(s, L);
-    gc_set_function(mask_gc, int(SRCPAINT));
-    box64 c = meet(box64{px, py, w0, h0}, box64{x, y, w, h});
-    if (c.w <= 0 || c.h <= 0) return;
-    extent_rect r = to_rect(c);
-    if (pic->mask) copy_area(m, pic->mask, mask_gc, int(r.x - px), int(r.y - py), r.w, r.h, r.x, r.y);
-    else fill_rectangle(m, mask_gc, r.x, r.y, r.w, r.h, true);
+    pixmap *m = coverage_make(p, s, L);
+    gc_set_function(p.mask_gc, int(SRCPAINT));
+    clip_rect c = meet(clip_rect::of(px, py, w0, h0), clip_rect::of(x, y, w, h));
+    if (c.empty()) return;
+    rect r = to_rect(c);
+    if (pic->mask) copy_area(m, pic->mask, p.mask_gc, int(r.x - px), int(r.y - py), r.w, r.h, r.x, r.y);
+    else fill_rectangle(m, p.mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
 
 // The shape of the object on the target and, for a static level, on its
 // coverage mask.
-static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, const int *P, int s64,
+static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bool fill, const int *P, int s64,
                        int e64) {
   int n = o->npoints;
   for (int pass = 0; pass < (cover ? 2 : 1); pass++) {
     pixmap *t = pass ? cover : target;
-    gc *g = pass ? mask_gc : draw_gc;
+    gc *g = pass ? p.mask_gc : p.draw_gc;
     bool plain = pass == 1;
     int x = P[0], y = P[1];
     int64_t w = n >= 2 ? int64_t(P[2]) - P[0] : 0, h = n >= 2 ? int64_t(P[3]) - P[1] : 0;
@@ -403,17 +407,17 @@ static void draw_shape(gobject *o, pixmap *target, pixmap *cover, bool fill, con
 
 // The clip mask of an object in the scratch mask's w x h corner: its
 // texture's pattern, or all open (then true; painted only when `paint`).
-static bool texture_mask(const gobject *o, int w, int h, bool paint) {
-  gc_copy(mask_template_gc, mask_gc);
+static bool texture_mask(painter &p, const gobject *o, int w, int h, bool paint) {
+  gc_copy(p.mask_template_gc, p.mask_gc);
   int t = o->texture ? o->texture->value.i : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
-    gc_set_fill_style(mask_gc, FILL_STIPPLED);
-    gc_set_stipple(mask_gc, texture_for(t));
-    tile_mask(scratch_mask, texture_for(t), w, h);
+    gc_set_fill_style(p.mask_gc, FILL_STIPPLED);
+    gc_set_stipple(p.mask_gc, texture_for(t));
+    tile_mask(p.scratch_mask, texture_for(t), w, h);
     return false;
   }
-  gc_set_fill_style(mask_gc, FILL_SOLID);
-  if (paint) r_pat_blt(scratch_mask, 0, 0, w, h, WHITENESS);
+  gc_set_fill_style(p.mask_gc, FILL_SOLID);
+  if (paint) r_pat_blt(p.scratch_mask, 0, 0, w, h, WHITENESS);
   return true;
 }
 
@@ -439,7 +443,7 @@ static void outline_pen(const gobject *o, gc *g) {
   }
 }
 
-void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy) {
+void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   int x = clip->x, y = clip->y, w = clip->w, h = clip->h;
   if (w <= 0 || h <= 0 || !target) return;
@@ -447,7 +451,7 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
     o->visible = 0;
     return;
   }
-  if (!scratch_mask || !o->points) return;
+  if (!p.scratch_mask || !o->points) return;
   int n = std::max(o->npoints, 1);
   static std::vector<int> P;   // one object at a time
   P.resize(2 * size_t(n) + 2);
@@ -457,77 +461,75 @@ void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *
   }
   P[2 * n] = P[0];
   P[2 * n + 1] = P[1];
-  gc_copy(template_gc, draw_gc);
-  if (o->kind != char(KIND_IMAGE))
-    gc_set_foreground(draw_gc, rgb_to_colorref(uint32_t(applied_or(o->color, 0))));
+  paint_begin(p, o);
   bool fill = o->kind == char(KIND_TEXTOBJ) || applied_or(o->fill, 0) != 0;
   // An open mask is painted only for what reads it: a picture's copy or the
   // cover of a static level above.
   level_node *above = node_above(o);
   bool image = o->kind == char(KIND_IMAGE), covered = above && above->mask;
-  bool open = texture_mask(o, w, h, image || covered);
+  bool open = texture_mask(p, o, w, h, image || covered);
   int s64 = 0, e64 = 0;
   if (o->kind == char(KIND_ARC)) arc_angles(o, &s64, &e64);
   if (image) {
-    draw_image(s, o, target, L, x, y, w, h, P.data());
+    draw_image(p, s, o, target, L, x, y, w, h, P.data());
     return;
   }
-  if (static_cover(above, x, y, w, h)) open = false;
-  gc_set_clip_rectangle(draw_gc, x, y, w, h);
-  gc_set_clip_mask(draw_gc, scratch_mask, open);
-  pixmap *cover = L ? coverage_make(s, L) : nullptr;
+  if (static_cover(p, above, x, y, w, h)) open = false;
+  paint_clip(p, x, y, w, h, open);
+  pixmap *cover = L ? coverage_make(p, s, L) : nullptr;
   if (L) {
-    gc_set_function(mask_gc, int(SRCPAINT));
     // Only what was drawn, inside the clip, covers the levels below.
-    gc_set_clip_rectangle(mask_gc, x, y, w, h);
+    gc_set_function(p.mask_gc, int(SRCPAINT));
+    gc_set_clip_rectangle(p.mask_gc, x, y, w, h);
   }
   if (!fill) {
-    outline_pen(o, draw_gc);
-    if (L) outline_pen(o, mask_gc);
+    outline_pen(o, p.draw_gc);
+    if (L) outline_pen(o, p.mask_gc);
   } else if (o->image && !o->texture) {
-    gc_set_fill_style(draw_gc, FILL_TILED);
+    gc_set_fill_style(p.draw_gc, FILL_TILED);
     const picture *pic = picture_of(o);
-    gc_set_tile(draw_gc, pic ? pic->pix : nullptr);
+    gc_set_tile(p.draw_gc, pic ? pic->pix : nullptr);
   }
-  draw_shape(o, target, cover, fill, P.data(), s64, e64);
+  draw_shape(p, o, target, cover, fill, P.data(), s64, e64);
 }
 
-void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *R) {
+void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   if (R->w <= 0 || R->h <= 0 || !target) return;
   if (inactive(w->active)) {
     w->visible = 0;
     return;
   }
-  extent_rect clip = to_rect(meet(normal(*R), normal(w->extent)));
+  rect clip = to_rect(meet(normal(*R), normal(w->extent)));
   int32_t ox, oy;
   window_origin(w, &ox, &oy);
   for (level_node *n = w->levels; n; n = n->next)
     for (gobject *o = n->gobjects; o; o = o->next)
-      draw_object(s, o, L, &clip, ox, oy);
+      draw_object(p, s, o, L, &clip, ox, oy);
 }
 
 // The cycle.
 
 void static_phase(sim_instance *s) {
-  box64 B = whole(s->draw_buf);
+  painter &p = the_painter;
+  clip_rect B = whole(s->draw_buf);
   for (level_node *n = level_last(s->levels); n; n = n->prev) {
     for (typwin *w = n->windows; w; w = w->next) {
       if (!w->is_static) continue;
       window_extent(w);
-      extent_rect r = to_rect(meet(normal(w->extent), B));
-      draw_window(s, w, n, &r);
+      rect r = to_rect(meet(normal(w->extent), B));
+      draw_window(p, s, w, n, &r);
     }
     for (gobject *o = n->gobjects; o; o = o->next) {
       if (!o->is_static) continue;
       gobject_extent(o);
-      extent_rect r = to_rect(meet(normal(o->extent), B));
-      draw_object(s, o, n, &r, 0, 0);
+      rect r = to_rect(meet(normal(o->extent), B));
+      draw_object(p, s, o, n, &r, 0, 0);
     }
     if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
   }
-  restore_background(s, B);
-  present_area(s, 0, 0, int(B.w), int(B.h));
+  restore_background(p, s, B);
+  present_area(s, 0, 0, int(B.width()), int(B.height()));
 }
 
 static void bad_status(int status) { report(MSG_FATAL, msg(4159, status)); }
@@ -609,13 +611,13 @@ static void unfile(render_index *x, item_slot &sl) {
 }
 
 // Files the item of slot `id` by the cells its extent e covers.
-static void file(render_index *x, uint32_t id, box64 e) {
+static void file(render_index *x, uint32_t id, clip_rect e) {
   item_slot &sl = x->slots[id];
-  box64 c = meet(e, box64{0, 0, x->width, x->height});
+  clip_rect c = meet(e, clip_rect::sized(x->width, x->height));
   int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  if (c.w > 0 && c.h > 0) {
-    x0 = c.x / CELL, y0 = c.y / CELL;
-    x1 = (c.x + c.w - 1) / CELL, y1 = (c.y + c.h - 1) / CELL;
+  if (!c.empty()) {
+    x0 = c.left / CELL, y0 = c.top / CELL;
+    x1 = (c.right - 1) / CELL, y1 = (c.bottom - 1) / CELL;
   }
   if (x0 == sl.x0 && x1 == sl.x1 && y0 == sl.y0 && y1 == sl.y1) return;
   unfile(x, sl);
@@ -638,10 +640,10 @@ template <class T> static void file_item(render_index *x, T *item) {
 }
 
 // The cells at the buffer's size, every drawn item filed again.
-static void index_fit(sim_instance *s, render_index *x, box64 B) {
-  if (x->width == B.w && x->height == B.h && !x->cells.empty()) return;
-  x->width = B.w, x->height = B.h;
-  x->cols = (B.w + CELL - 1) / CELL, x->rows = (B.h + CELL - 1) / CELL;
+static void index_fit(sim_instance *s, render_index *x, clip_rect B) {
+  if (x->width == B.width() && x->height == B.height() && !x->cells.empty()) return;
+  x->width = B.width(), x->height = B.height();
+  x->cols = (x->width + CELL - 1) / CELL, x->rows = (x->height + CELL - 1) / CELL;
   x->cells.assign(size_t(x->cols * x->rows), {});
   x->live.assign(x->cells.size(), 0);
   x->cell_seen.assign(x->cells.size(), 0);
@@ -738,18 +740,18 @@ static int status_of(const item_slot &sl) {
 
 // First pass over one item: its old and new areas become damage.
 template <class T>
-static void first_pass(T *item, box64 B, box64 *dirty) {
+static void first_pass(T *item, clip_rect B, clip_rect *dirty) {
   auto old_area = [&] {
     if (!item->visible) return;
     // The restore uses the whole old area; its parts off the buffer are cut
     // by the copy.
-    box64 e = normal(item->extent);
+    clip_rect e = normal(item->extent);
     old_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
   auto new_area = [&] {
     if (!item->visible) return;
-    box64 e = normal(item->extent);
+    clip_rect e = normal(item->extent);
     new_areas->push_back(e);
     *dirty = unite(*dirty, e);
   };
@@ -803,10 +805,10 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   out->clear();
   size_t n = old_areas->size() + new_areas->size();
   for (size_t id = 0; id < n; id++) {
-    box64 c = meet(entry_at(id), box64{0, 0, x->width, x->height});
-    if (c.w <= 0 || c.h <= 0) continue;
-    for (int64_t y = c.y / CELL; y <= (c.y + c.h - 1) / CELL; y++)
-      for (int64_t cx = c.x / CELL; cx <= (c.x + c.w - 1) / CELL; cx++) {
+    clip_rect c = meet(entry_at(id), clip_rect::sized(x->width, x->height));
+    if (c.empty()) continue;
+    for (int64_t y = c.top / CELL; y <= (c.bottom - 1) / CELL; y++)
+      for (int64_t cx = c.left / CELL; cx <= (c.right - 1) / CELL; cx++) {
         size_t k = size_t(y * x->cols + cx);
         if (x->cell_seen[k] == x->cycle) continue;
         x->cell_seen[k] = x->cycle;
@@ -823,11 +825,12 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
 }
 
 void render_cycle(sim_instance *s) {
+  painter &p = the_painter;
   damage_make();
   old_areas->clear();
   new_areas->clear();
-  box64 dirty{0, 0, 0, 0};
-  box64 B = whole(s->draw_buf);
+  clip_rect dirty{0, 0, 0, 0};
+  clip_rect B = whole(s->draw_buf);
   render_index *x = index_of(s);
   index_fit(s, x, B);
   if (++x->cycle == 0) {
@@ -846,7 +849,7 @@ void render_cycle(sim_instance *s) {
   auto damage = [&](auto *item) {
     size_t before = old_areas->size();
     first_pass(item, B, &dirty);
-    if (old_areas->size() > before) restore_background(s, meet(old_areas->back(), B));
+    if (old_areas->size() > before) restore_background(p, s, meet(old_areas->back(), B));
     file_item(x, item);
   };
   auto each_item = [&](auto visit) {
@@ -879,17 +882,17 @@ void render_cycle(sim_instance *s) {
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
     if (st == REDRAW_NONE) {
-      box64 e = normal(item->extent);
+      clip_rect e = normal(item->extent);
       grid_meets(e, k, &meets);
       for (uint32_t id : meets) {
-        extent_rect r = to_rect(meet(meet(entry_at(id), e), B));
+        rect r = to_rect(meet(meet(entry_at(id), e), B));
         draw(&r);
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k++;
-      box64 e = normal(item->extent);
+      clip_rect e = normal(item->extent);
       if (overlap(e, B)) {
-        extent_rect r = to_rect(meet(e, B));
+        rect r = to_rect(meet(e, B));
         draw(&r);
       }
     } else {
@@ -899,9 +902,9 @@ void render_cycle(sim_instance *s) {
   };
   auto visit_item = [&](auto *item) {
     if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
-      redraw(item, [&](extent_rect *rr) { draw_window(s, item, nullptr, rr); });
+      redraw(item, [&](rect *rr) { draw_window(p, s, item, nullptr, rr); });
     else
-      redraw(item, [&](extent_rect *rr) { draw_object(s, item, nullptr, rr, 0, 0); });
+      redraw(item, [&](rect *rr) { draw_object(p, s, item, nullptr, rr, 0, 0); });
   };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];
@@ -920,9 +923,9 @@ void render_cycle(sim_instance *s) {
       visit(take_changed ? changed[i++] : unchanged[j++]);
     }
   }
-  if (dirty.w > 0 && dirty.h > 0) {
-    box64 d = meet(dirty, B);
-    if (d.w > 0 && d.h > 0) present_area(s, int(d.x), int(d.y), int(d.w), int(d.h));
+  if (!dirty.empty()) {
+    clip_rect d = meet(dirty, B);
+    if (!d.empty()) present_area(s, int(d.left), int(d.top), int(d.width()), int(d.height()));
   }
 }
 

@@ -15,7 +15,8 @@ struct pixmap;
 struct gobject;
 struct typwin;
 struct level_node;
-struct extent_rect;
+struct rect;
+struct painter;
 
 // Presentations so far, process-wide.
 extern int frame_counter;
@@ -31,8 +32,8 @@ void present_area(sim_instance *s, int x, int y, int w, int h);
 void static_phase(sim_instance *s);
 void render_cycle(sim_instance *s);
 
-void draw_object(sim_instance *s, gobject *o, level_node *L, const extent_rect *clip, int dx, int dy);
-void draw_window(sim_instance *s, typwin *w, level_node *L, const extent_rect *clip);
+void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy);
+void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *clip);
 
 // Recomputes an item's extent (objects by their kind, windows from their
 // points while active).

@@ -8,13 +8,11 @@
 #include "base/fmath.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "graphics/clip.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 
-gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
-pixmap *shape_bitmap, *scratch_mask;
+painter the_painter;
 
 static void wdraw_assert(bool ok, const char *expr) {
   if (!ok) report(MSG_FATAL, format("Assertion failed: %s, file wdraw\n", expr));
@@ -24,14 +22,11 @@ static int sat(int64_t v) {
   return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The region of the clip rectangle, which limits plain drawing once set.
+static clip_rect clip_region(const gc *g) { return clip_rect::of(g->clip); }
+
 // The pen a primitive draws with (its index is set when drawing).
 static void make_pen(gc *g) { g->mask_pen = raster_pen{g->line_style, g->line_width, 255}; }
-
-static void set_region(gc *g, bool make) {
-  g->has_region = make;
-  g->clip_region = rect_region{g->clip_x, g->clip_y, sat(int64_t(g->clip_x) + g->clip_width),
-                               sat(int64_t(g->clip_y) + g->clip_height)};
-}
 
 gc *gc_create(bool mask) {
   gc *g = alloc_zeroed<gc>();
@@ -50,7 +45,7 @@ void gc_free(gc *g) { delete g; }
 
 void gc_copy(const gc *source, gc *target) {
   *target = *source;
-  set_region(target, target->clip_width != 0 && target->clip_height != 0);
+  target->has_region = target->clip.w != 0 && target->clip.h != 0;
   make_pen(target);
 }
 
@@ -68,11 +63,8 @@ void gc_set_stipple(gc *g, pixmap *p) { g->stipple = p; }
 void gc_set_tile(gc *g, pixmap *p) { g->tile = p; }
 
 void gc_set_clip_rectangle(gc *g, int x, int y, int w, int h) {
-  g->clip_x = x;
-  g->clip_y = y;
-  g->clip_width = w;
-  g->clip_height = h;
-  set_region(g, true);
+  g->clip = rect{x, y, w, h};
+  g->has_region = true;
 }
 
 void gc_set_clip_mask(gc *g, pixmap *mask, bool open) {
@@ -114,11 +106,10 @@ static bool straight(const pixmap *target, const gc *g) {
 // the clip rectangle on the target, and for a straight shape also on the
 // shape_bitmap and under the mask.
 static clip_rect shape_clip(const pixmap *target, const gc *g, bool direct) {
-  clip_rect r = clip_rect::of(g->clip_x, g->clip_y, g->clip_width, g->clip_height)
-                    .intersect(clip_rect::sized(target->width, target->height));
+  clip_rect r = clip_rect::of(g->clip).intersect(clip_rect::sized(target->width, target->height));
   if (direct)
     r = r.intersect(clip_rect::sized(shape_bitmap->width, shape_bitmap->height))
-            .intersect(clip_rect::of(g->clip_x, g->clip_y, g->clip_mask->width, g->clip_mask->height));
+            .intersect(clip_rect::of(g->clip.x, g->clip.y, g->clip_mask->width, g->clip_mask->height));
   return r.empty() ? clip_rect{0, 0, 0, 0} : r;
 }
 
@@ -138,10 +129,10 @@ static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
   dc->text_index = index;
   if (!plain) {
     clip_rect r = shape_clip(target, g, direct);
-    dc_set_clip(dc, int(r.left), int(r.top), int(r.right), int(r.bottom));
+    dc_set_clip(dc, r.left, r.top, r.right, r.bottom);
   } else if (g->has_region) {
-    const rect_region &r = g->clip_region;
-    dc_set_clip(dc, r.x0, r.y0, r.x1, r.y1);
+    clip_rect r = clip_region(g);
+    dc_set_clip(dc, r.left, r.top, r.right, r.bottom);
   } else {
     dc_clear_clip(dc);
   }
@@ -152,7 +143,7 @@ static void end(pixmap *target, gc *g, raster_dc *dc) {
   dc->pen = raster_pen{PS_NULL, 1, 0};
   dc->brush = raster_brush{true, 0};
   dc->text_index = 255;
-  if (dc->target != target) composite_shape(target, g, g->clip_x, g->clip_y, g->clip_width, g->clip_height);
+  if (dc->target != target) composite_shape(target, g, g->clip.x, g->clip.y, g->clip.w, g->clip.h);
 }
 
 // The point in direction `angle` (1/64 degree) from the box centre, 1000
@@ -224,8 +215,7 @@ void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool p
 
 void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   if (!t) return;
-  if (const rect_region &r = g->clip_region; g->has_region)
-    if (!clip_rect{r.x0, r.y0, r.x1, r.y1}.contains(x, y)) return;
+  if (g->has_region && !clip_region(g).contains(x, y)) return;
   if (!clip_rect::sized(t->width, t->height).contains(x, y)) return;
   if (plain) {
     *pixmap_at(t, x, y) = 255;
@@ -233,7 +223,7 @@ void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   }
   if (g->clip_mask) {
     const pixmap *m = g->clip_mask;
-    int64_t mx = int64_t(x) - g->clip_x, my = int64_t(y) - g->clip_y;
+    int64_t mx = int64_t(x) - g->clip.x, my = int64_t(y) - g->clip.y;
     if (!clip_rect::sized(m->width, m->height).contains(mx, my)) return;
     if (!g->mask_open && !*pixmap_at(m, int(mx), int(my))) return;
   }
@@ -325,18 +315,18 @@ void copy_masked(pixmap *target, const pixmap *source, gc *g, int sx, int sy, in
   }
   if (!target || !source) return;
   const pixmap *m = g->clip_mask;
-  int64_t x0 = std::max<int64_t>({tx, g->clip_x, 0});
-  int64_t y0 = std::max<int64_t>({ty, g->clip_y, 0});
-  int64_t x1 = std::min<int64_t>({int64_t(tx) + w, int64_t(g->clip_x) + g->clip_width, target->width});
-  int64_t y1 = std::min<int64_t>({int64_t(ty) + h, int64_t(g->clip_y) + g->clip_height, target->height});
+  clip_rect r = clip_rect::of(tx, ty, w, h)
+                    .intersect(clip_rect::of(g->clip))
+                    .intersect(clip_rect::sized(target->width, target->height));
+  int64_t x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
   for (int64_t y = y0; y < y1; y++) {
-    int64_t syy = sy + (y - ty), my = y - g->clip_y;
+    int64_t syy = sy + (y - ty), my = y - g->clip.y;
     if (syy < 0 || syy >= source->height || my < 0 || my >= m->height) continue;
     uint8_t *d = pixmap_row(target, int(y));
     const uint8_t *s = pixmap_row(source, int(syy));
     const uint8_t *mr = pixmap_row(m, int(my));
     for (int64_t x = x0; x < x1; x++) {
-      int64_t sxx = sx + (x - tx), mx = x - g->clip_x;
+      int64_t sxx = sx + (x - tx), mx = x - g->clip.x;
       if (sxx < 0 || sxx >= source->width || mx < 0 || mx >= m->width) continue;
       if (mr[mx]) d[x] = s[sxx];
     }

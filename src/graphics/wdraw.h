@@ -8,14 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/rect.h"
 #include "graphics/raster.h"
 
 struct pixmap;
 struct font_face;
-
-struct rect_region {
-  int x0, y0, x1, y1;
-};
 
 struct gc {
   int function;                      // raster operation of the copies
@@ -25,9 +22,8 @@ struct gc {
   pixmap *tile;
   pixmap *stipple;
   int font_offset;                   // from the text position to the glyph tops
-  int clip_x, clip_y, clip_width, clip_height;
-  bool has_region;                   // clip_region set by gc_set_clip_rectangle
-  rect_region clip_region;
+  rect clip;                         // the clip rectangle
+  bool has_region;                   // the clip rectangle's region limits plain drawing
   pixmap *clip_mask;                 // 0 blocks, 255 lets through
   bool mask_open;                    // the clip mask stands for 255 in the clip rectangle
   font_face *font_handle;
@@ -87,8 +83,24 @@ void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h);
 uint8_t *export_dib(const pixmap *p, size_t *size);
 void export_dib_free(uint8_t *dib);
 
-extern gc *template_gc, *draw_gc, *restore_gc, *mask_template_gc, *mask_gc;
-extern pixmap *shape_bitmap, *scratch_mask;
+// The renderer's drawing state: five contexts, the shape_bitmap the
+// primitives draw into and the scratch_mask an object's clip mask is built
+// in. The render helpers take it explicitly; the player has one.
+struct painter {
+  gc *template_gc, *draw_gc, *restore_gc;   // ordinary defaults
+  gc *mask_template_gc, *mask_gc;           // mask defaults
+  pixmap *shape_bitmap, *scratch_mask;
+};
+
+extern painter the_painter;
+// Its parts by their own names, for the primitives and the shell.
+inline gc *&template_gc = the_painter.template_gc;
+inline gc *&draw_gc = the_painter.draw_gc;
+inline gc *&restore_gc = the_painter.restore_gc;
+inline gc *&mask_template_gc = the_painter.mask_template_gc;
+inline gc *&mask_gc = the_painter.mask_gc;
+inline pixmap *&shape_bitmap = the_painter.shape_bitmap;
+inline pixmap *&scratch_mask = the_painter.scratch_mask;
 
 void wdraw_init();                      // the five contexts
 void wdraw_done();

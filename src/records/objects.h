@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/rect.h"
 #include "records/op.h"
 
 struct frame;
@@ -50,10 +51,6 @@ enum : int8_t {
 
 int min_points(uint8_t kind);
 int max_points(uint8_t kind);
-
-struct rect {
-  int32_t x, y, w, h;
-};
 
 // One variable read by an attribute's expression: the variable (NULL once
 // it is freed) and the index of the attribute's entry in its dependents.
