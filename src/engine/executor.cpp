@@ -108,9 +108,12 @@ static void rebind_end(rebinding &r) {
   }
 }
 
+static bool use_too_deep(odecl *od);
+
 static void object_use(act *use) {
   sim_instance *s = current_sim;
   odecl *od = static_cast<odecl *>(use->target);
+  if (use_too_deep(od)) return;
   std::optional<rebinding> again;
   if (object_active(s, od)) rebind_start(again.emplace(), od, use);
   frame *f = alloc_zeroed<frame>();
@@ -301,16 +304,22 @@ static size_t stack_limit() {
   return half = lim / 2;
 }
 
-__attribute__((noinline, cold)) static bool recursion_too_deep(fdecl *fn) {
-  report(MSG_ERROR, format("Error: Recursion too deep in function '%s': the calls nest "
-                           "deeper than the stack allows.", fn->name ? fn->name : ""));
+__attribute__((noinline, cold)) static bool recursion_too_deep(const char *kind, const char *name) {
+  report(MSG_ERROR, format("Error: Recursion too deep in %s '%s': the calls nest "
+                           "deeper than the stack allows.", kind, name ? name : ""));
   return true;
 }
 
 // True when this call would take the run too deep into the stack.
 static inline bool too_deep(fdecl *fn) {
   char *here = static_cast<char *>(__builtin_frame_address(0));
-  return here <= stack_floor && recursion_too_deep(fn);
+  return here <= stack_floor && recursion_too_deep("function", fn->name);
+}
+
+// An object that uses itself without end stops as a function would.
+static bool use_too_deep(odecl *od) {
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  return here <= stack_floor && recursion_too_deep("object", od->name);
 }
 
 // The call itself, written once for call_function and, inlined, for the
