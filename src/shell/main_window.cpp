@@ -458,7 +458,8 @@ void MainWindow::run_commands() {
     opens_.pop_front();
     if (shape_bitmap)
       std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
-    run_nested(url.c_str(), true);
+    // A program the user opens that never starts leaves the one below running.
+    if (run_nested(url.c_str()) != RUN_DONE) run_state &= ~RS_ERROR;
     // A URL that did not open leaves the bar to the program that runs.
     show_program();
   }
