@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +32,7 @@
 #include "records/model.h"
 #include "shell/bars.h"
 #include "shell/client.h"
+#include "shell/desktop_open.h"
 #include "shell/dialogs.h"
 #include "shell/reference.h"
 #include "shell/print.h"
@@ -378,8 +378,10 @@ void MainWindow::reload_on_save() {
   }
 }
 
-// The user's editor through the desktop's handler of the file: no command
-// line is ever built from the name.
+// The user's editor through the desktop's handler of the file (xdg-open):
+// no command line is ever built from the name. xdg-open may start and still
+// open nothing (no application, no terminal for a terminal editor), which
+// only its exit status tells.
 void MainWindow::view_source() {
   if (!current_sim) return;
   const char *name = current_sim->file_name ? current_sim->file_name : "";
@@ -388,12 +390,13 @@ void MainWindow::view_source() {
     report(MSG_ERROR, msg(4162, name));
     return;
   }
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()))) return;
-  // The desktop knows no application for the file: say so, where to look.
-  std::string text = "No application is set up to open " +
-                     f.absoluteFilePath().toStdString() + ".";
-  const char *t = text.c_str();
-  if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
+  QString path = f.absoluteFilePath();
+  desktop_open(path, this, [path] {
+    // Say so, and where to look.
+    std::string text = "No application could open " + path.toStdString() + ".";
+    const char *t = text.c_str();
+    if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
+  });
 }
 
 void MainWindow::print() {

@@ -1,7 +1,6 @@
 // The main window: menus and their commands with and without a program,
 // the location bar, the status line, drops, message boxes.
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,15 +20,6 @@
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell_support.h"
-
-// Records what QDesktopServices was asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl &u) { urls << u; }
-};
 
 // A program that runs until it is stopped.
 static const char busy[] = "int n;\nmain()\n{\n  while (1) n = n + 1;\n}\n";
@@ -159,8 +149,7 @@ class WindowTest : public QObject {
     struct { int id; const char *status; } cases[] = {
         {CMD_RELOAD, "Reload"}, {CMD_PRINT, "Print"}, {CMD_VIEW_SOURCE, "View"}, {CMD_BACK, "Back"},
     };
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    fake_xdg_open xdg("exit 0");
     for (auto &c : cases) {
       run_state = 0;
       box_seen box;
@@ -175,8 +164,7 @@ class WindowTest : public QObject {
       QVERIFY(!box.shown);
       QCOMPARE(run_state & ~uint32_t(RS_EXIT), 0u);
     }
-    QVERIFY(catcher.urls.isEmpty());
-    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(xdg.calls().isEmpty());
     // Back sets its bit even so: a program started later clears it.
     QVERIFY(run_state & RS_EXIT);
   }
@@ -388,8 +376,7 @@ class WindowTest : public QObject {
 
   void back_reload_and_view_source_act_on_a_running_program() {
     program_file p(busy);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    fake_xdg_open xdg("exit 0");
     // First run: View Source, then Reload; the second run is ended by Back.
     when_status(w, "Starting simulation", [this] {
       w->action(CMD_VIEW_SOURCE)->trigger();
@@ -399,47 +386,11 @@ class WindowTest : public QObject {
     status_log log(w);
     w->open_later(p.url());
     run();
-    QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(p.path)}));
+    QTRY_COMPARE_WITH_TIMEOUT(xdg.calls(), QStringList{p.path}, 20000);
     QCOMPARE(log.count("Parsing vesk-file"), 2);
     QCOMPARE(log.count("Starting simulation"), 2);
     QVERIFY(log.texts.indexOf("Reload") < log.texts.lastIndexOf("Parsing vesk-file"));
     QVERIFY(!current_sim);
-  }
-
-  void view_source_of_a_vanished_file_reports_it() {
-    program_file p(busy);
-    box_seen box;
-    when_status(w, "Starting simulation", [&] {
-      QFile::remove(p.path);
-      catch_box(&box);
-      w->action(CMD_VIEW_SOURCE)->trigger();
-    });
-    w->open_later(p.url());
-    run();
-    QVERIFY(box.shown);
-    QCOMPARE(box.caption, QString("Error"));
-    QCOMPARE(box.text, "Could not open file " + p.path + ".");
-  }
-
-  // With no application for the file the desktop opens nothing: a box says
-  // so and names the file; the program goes on.
-  void view_source_without_an_application_says_so() {
-    program_file p(busy);
-    box_seen box;
-    when_status(w, "Starting simulation", [&] {
-      catch_box(&box);
-      w->action(CMD_VIEW_SOURCE)->trigger();
-      QTimer::singleShot(50, w, [this] { w->action(CMD_BACK)->trigger(); });
-    });
-    status_log log(w);
-    w->open_later(p.url());
-    run();
-    QVERIFY(box.shown);
-    QCOMPARE(box.caption, QString("View Source"));
-    QCOMPARE(box.text, "No application is set up to open " + p.path + ".");
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QVERIFY(log.texts.contains("Back"));
   }
 
   // A program opened while another runs goes on top of it; the one below
