@@ -1,10 +1,7 @@
 // The input built-ins: waiting for events, handing them to the input areas,
 // emptying the queue, the character of the current key event, the pointer.
-#include <cstdlib>
-#include <cstring>
 
 #include "base/host.h"
-#include "base/memory.h"
 #include "base/run_state.h"
 #include "builtins/library.h"
 #include "graphics/events.h"
