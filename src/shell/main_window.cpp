@@ -7,13 +7,17 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,6 +43,8 @@
 #include "shell/save_watch.h"
 
 enum { OPEN_FILE_PATH_LIMIT = 248 };
+// The size Qt's own file dialog opens at, within the screen.
+enum { FILE_DIALOG_WIDTH = 860, FILE_DIALOG_HEIGHT = 540 };
 
 struct menu_item {
   int id;
@@ -336,12 +342,30 @@ void MainWindow::show_program() {
 }
 
 // The desktop's own dialog, in the running program's folder, else the demos'.
+// Qt's own file dialog, where the desktop gives none, opens too small for
+// its columns (sizes, kinds and dates cut short): it opens larger, and each
+// folder it shows fits the columns to what they hold.
+static void fit_file_dialog(QFileDialog *d, const QWidget *over) {
+  auto *tree = d->findChild<QTreeView *>();
+  auto *model = d->findChild<QFileSystemModel *>();
+  if (!tree || !model) return;   // the desktop's own dialog
+  QRect room = over->screen()->availableGeometry();
+  d->resize(std::min<int>(FILE_DIALOG_WIDTH, room.width() * 9 / 10),
+            std::min<int>(FILE_DIALOG_HEIGHT, room.height() * 8 / 10));
+  tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+    for (int c = 1; c < tree->header()->count(); c++) tree->resizeColumnToContents(c);
+  });
+}
+
 void MainWindow::open_file() {
   QString running = current_sim ? local_program_file(current_sim) : QString();
   QString folder = running.isEmpty() ? demos_dir() : QFileInfo(running).absolutePath();
-  QString path = QFileDialog::getOpenFileName(this, QString(), folder,
-                                              "Vesk programs (*.oxa);;All files (*)");
-  if (!path.isEmpty()) open_later(file_url(path.left(OPEN_FILE_PATH_LIMIT)));
+  QFileDialog d(this, QString(), folder, "Vesk programs (*.oxa);;All files (*)");
+  d.setFileMode(QFileDialog::ExistingFile);
+  fit_file_dialog(&d, this);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  open_later(file_url(d.selectedFiles().first().left(OPEN_FILE_PATH_LIMIT)));
 }
 
 void MainWindow::reload() {

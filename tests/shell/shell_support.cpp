@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -22,6 +24,11 @@
 
 qt_host &shell_host() {
   static qt_host *h = [] {
+    // Qt's own dialogs keep their state (a file dialog's columns) in the
+    // user's settings: the tests start from none and leave the user's alone.
+    static QTemporaryDir qt_settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qt_settings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qt_settings.path());
     memory_init();
     url_init();
     auto *host = new qt_host;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QtTest>
 
 #include "base/run_state.h"
@@ -286,6 +288,31 @@ class WindowTest : public QObject {
     run();
     QVERIFY(log.count("Simulation is done") == 1);
     QCOMPARE(w->location_bar()->text(), file_url(p.path));
+  }
+
+  // Qt's own dialog, where the desktop gives none (as on the offscreen
+  // platform), shows its columns whole: sizes, kinds and dates not cut short.
+  void open_file_shows_its_columns_whole() {
+    bool own = false, whole = false;
+    QStringList cut;
+    on_modal([&](QWidget *m) {
+      auto *d = qobject_cast<QFileDialog *>(m);
+      auto *tree = d ? d->findChild<QTreeView *>() : nullptr;
+      own = tree != nullptr;
+      auto fits = [&] {
+        cut.clear();
+        int rows = tree->model()->rowCount(tree->rootIndex());
+        for (int c = 1; c < tree->header()->count(); c++)
+          if (tree->columnWidth(c) < static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(c))
+            cut << tree->model()->headerData(c, Qt::Horizontal).toString();
+        return rows > 3 && cut.isEmpty();
+      };
+      if (own) whole = QTest::qWaitFor(fits, 20000);
+      static_cast<QDialog *>(m)->reject();
+    });
+    w->action(CMD_OPEN_FILE)->trigger();
+    QVERIFY(own);
+    QVERIFY2(whole, qPrintable("cut short: " + cut.join(", ")));
   }
 
   // The desktop's dialog where it has one, in the running program's folder,
