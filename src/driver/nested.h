@@ -6,8 +6,9 @@
 
 #include "driver/driver.h"
 
-// A URL that cannot be fetched is reported as a warning (RUN_NO_FILE) and
-// the caller goes on. An error in the nested program is left in run_state,
+// Returns what became of the program, as run_program_file says; a URL that
+// cannot be fetched is reported as a warning (RUN_NO_FILE) and the caller
+// goes on, and inside a pump nothing starts (RUN_NO_START). An error in the nested program is left in run_state,
 // where it stops the caller too; `call` keeps it so, while the shell's opens
 // clear it when the program never started: a mistyped path or a broken file
 // does not end the program the user was running.
