@@ -49,6 +49,7 @@ struct sim_instance {
   char *file_name;
   level_node *levels;
   pixmap *back_buf, *draw_buf;
+  struct painter *paint;    // draws into the buffers; grows with them
   int32_t default_color;
   int32_t start_time;
   int32_t sync_time;
@@ -61,7 +62,7 @@ struct sim_instance {
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
-  struct render_index *render;   // the render cycle's changed items and item cells
+  struct render_index *render;   // the render cycle's changed items, item cells and damage
   struct name_index *names;      // the lookups' index of globals, functions, objects
 };
 
