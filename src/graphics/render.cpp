@@ -183,26 +183,26 @@ static void restore_background(painter &p, sim_instance *s, clip_rect b) {
 
 // Extents.
 
-static bool inactive(const nattr *active) { return active && active->applied.i == 0; }
+static bool inactive(const nattr *active) { return active && active->applied.i() == 0; }
 
 static text_layout *layout_of(const gobject *o) {
   const nattr *t = text_attr(o);
-  return t ? static_cast<text_layout *>(t->applied.layout) : nullptr;
+  return t ? t->applied.layout() : nullptr;
 }
 
 static const picture *picture_of(const gobject *o) {
-  return o->image ? static_cast<const picture *>(o->image->applied.image) : nullptr;
+  return o->image ? o->image->applied.image() : nullptr;
 }
 
 void gobject_extent(gobject *o) {
   extent_input in{};
   in.kind = uint8_t(o->kind);
-  in.points = o->points ? o->points->applied.points : nullptr;
+  in.points = o->points ? o->points->applied.points() : nullptr;
   in.npoints = o->points ? o->npoints : 0;
   in.inactive = inactive(o->active);
   in.has_linewidth = o->linewidth != nullptr;
   in.linewidth = applied_or(o->linewidth, 1);
-  in.filled = o->fill && o->fill->applied.i != 0;
+  in.filled = o->fill && o->fill->applied.i() != 0;
   if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
   in.layout = layout_of(o);
   if (o->window) {
@@ -217,31 +217,35 @@ void window_extent(typwin *w) {
     w->extent.w = 0;
     return;
   }
-  const int32_t *p = w->points->applied.points;
+  const int32_t *p = w->points->applied.points();
+  if (!p) {
+    w->extent.w = 0;
+    return;
+  }
   w->extent = extent_of_corners(p[0], p[1], p[2], p[3]);
 }
 
 void window_origin(const typwin *w, int32_t *x, int32_t *y) {
-  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points : nullptr;
+  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points() : nullptr;
   *x = p ? p[0] : 0;
   *y = p ? p[1] : 0;
 }
 
 void textobj_layout(gobject *g) {
   nattr *t = text_attr(g);
-  if (!t || !t->applied.layout) return;
-  text_layout *l = static_cast<text_layout *>(t->applied.layout);
+  text_layout *l = t ? t->applied.layout() : nullptr;
+  if (!l) return;
   int decimals = applied_or(g->decimals, 0);
   if (t == g->outtext) {
     int w = 0, h = 0;
     if (g->npoints == 2 && g->points) {
-      const int32_t *p = g->points->applied.points;
+      const int32_t *p = g->points->applied.points();
       w = int(uint32_t(p[2]) - uint32_t(p[0]));
       h = int(uint32_t(p[3]) - uint32_t(p[1]));
     }
-    layout_wrap(l, t->value.t ? t->value.t : "", w, h);
+    layout_wrap(l, t->value.t() ? t->value.t() : "", w, h);
   } else {
-    char *text = t == g->outint ? outint_text(t->value.i, decimals) : outfloat_text(t->value.f, decimals);
+    char *text = t == g->outint ? outint_text(t->value.i(), decimals) : outfloat_text(t->value.f(), decimals);
     layout_line(l, text);
     std::free(text);
   }
@@ -280,7 +284,7 @@ static pixmap *coverage_make(painter &p, sim_instance *s, level_node *L) {
 // window's level).
 static level_node *node_above(const gobject *o) {
   const nattr *lev = o->window ? o->window->level : o->level;
-  level_node *n = lev ? lev->applied.level : nullptr;
+  level_node *n = lev ? lev->applied.level() : nullptr;
   return n ? n->next : nullptr;
 }
 
@@ -294,7 +298,7 @@ static bool static_cover(painter &p, level_node *N, int x, int y, int w, int h) 
 
 static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
                        int w, int h, const int *P) {
-  picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
+  picture *pic = o->image ? o->image->applied.image() : nullptr;
   if (!pic) return;
   int64_t w0, h0;
   if (o->npoints >= 2) {
@@ -302,10 +306,10 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
     h0 = int64_t(P[3]) - P[1];
     if (w0 && h0 && (pic->width != std::abs(w0) || pic->height != std::abs(h0))) {
       // A scaled copy of the cache's picture, made again when the size moves.
-      picture *source = pic->owner ? pic : image_get(o->image->value.t ? o->image->value.t : "");
+      picture *source = pic->owner ? pic : image_get(o->image->value.t() ? o->image->value.t() : "");
       picture *scaled = image_scale(source, clamp32(w0), clamp32(h0));
       picture_drop(pic);
-      o->image->applied.image = pic = scaled;
+      o->image->applied.set_image(pic = scaled);
     }
   } else {
     w0 = pic->width;
@@ -388,7 +392,7 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
 // texture's pattern, or all open (then true; painted only when `paint`).
 static bool texture_mask(painter &p, const gobject *o, int w, int h, bool paint) {
   gc_copy(p.mask_template_gc, p.mask_gc);
-  int t = o->texture ? o->texture->value.i : 0;
+  int t = o->texture ? o->texture->value.i() : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
     gc_set_fill_style(p.mask_gc, FILL_STIPPLED);
     gc_set_stipple(p.mask_gc, texture_for(t));
@@ -412,9 +416,9 @@ static void arc_angles(const gobject *o, int *s64, int *e64) {
 // The pen of an outline: its width (1 stands for the thinnest, 0) and its
 // dashes.
 static void outline_pen(const gobject *o, gc *g) {
-  int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
-  const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
-  if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
+  int lw = o->linewidth && o->linewidth->applied.i() != 1 ? o->linewidth->applied.i() : 0;
+  const dash_entry *d = o->dashes ? o->dashes->applied.dash() : nullptr;
+  if (d && o->dashes->value.i() != 0 && d->count) {
     gc_set_dashes(g, 0, d->list, d->count);
     gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, CAP_BUTT, JOIN_MITER);
   } else {
@@ -430,13 +434,14 @@ void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const r
     o->visible = 0;
     return;
   }
-  if (!p.scratch_mask || !o->points) return;
+  const int32_t *points = o->points ? o->points->applied.points() : nullptr;
+  if (!p.scratch_mask || !points) return;
   int n = std::max(o->npoints, 1);
   std::vector<int> &P = p.path;
   P.resize(2 * size_t(n) + 2);
   for (int i = 0; i < n; i++) {
-    P[2 * i] = clamp32(int64_t(o->points->applied.points[2 * i]) + dx);
-    P[2 * i + 1] = clamp32(int64_t(o->points->applied.points[2 * i + 1]) + dy);
+    P[2 * i] = clamp32(int64_t(points[2 * i]) + dx);
+    P[2 * i + 1] = clamp32(int64_t(points[2 * i + 1]) + dy);
   }
   P[2 * n] = P[0];
   P[2 * n + 1] = P[1];
@@ -696,7 +701,7 @@ static place place_of(const item_slot &sl) {
     return {n->level, 0, uint8_t(n->windows != w), ~w->level_seq};
   }
   const gobject *o = static_cast<const gobject *>(sl.item);
-  const level_node *n = o->level->applied.level;
+  const level_node *n = o->level->applied.level();
   return {n->level, 1, uint8_t(n->gobjects != o), ~o->level_seq};
 }
 
