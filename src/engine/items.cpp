@@ -485,7 +485,7 @@ void attr_phase(uint8_t owner_kind) {
 void object_bind_args(frame *f, act *use) {
   odecl *od = static_cast<odecl *>(use->target);
   // A parameter the use does not name is bound to nothing.
-  for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next) {
+  for (aparam *p = od->aparams(); p; p = p->next) {
     p->bound = {};
     p->bound_npoints = 0;
   }

@@ -532,8 +532,10 @@ struct item_ref {
 };
 
 struct item_slot {
-  void *item;         // typwin or gobject, none when free
+  void *item;         // typwin when `window`, else gobject; none when free
   uint8_t window;
+  typwin *win() const { return window ? static_cast<typwin *>(item) : nullptr; }
+  gobject *obj() const { return window ? nullptr : static_cast<gobject *>(item); }
   uint32_t gen, stamp;
   uint32_t seen;      // the cycle that met it last
   int64_t x0, y0, x1, y1;   // the cells it is filed in; x0 > x1 for none
@@ -695,12 +697,11 @@ void render_index_free(sim_instance *s) {
 }
 
 static place place_of(const item_slot &sl) {
-  if (sl.window) {
-    const typwin *w = static_cast<const typwin *>(sl.item);
+  if (const typwin *w = sl.win()) {
     const level_node *n = w->node;
     return {n->level, 0, uint8_t(n->windows != w), ~w->level_seq};
   }
-  const gobject *o = static_cast<const gobject *>(sl.item);
+  const gobject *o = sl.obj();
   const level_node *n = o->level->applied.level();
   return {n->level, 1, uint8_t(n->gobjects != o), ~o->level_seq};
 }
@@ -716,17 +717,13 @@ static void sort_by_place(render_index *x, std::vector<item_ref> *refs) {
 
 // Whether a slot's item is in the cycle: drawn (not static) and on a level.
 static bool in_cycle(const item_slot &sl) {
-  if (sl.window) {
-    const typwin *w = static_cast<const typwin *>(sl.item);
-    return !w->is_static && w->listid == LISTID_ON && w->node;
-  }
-  const gobject *o = static_cast<const gobject *>(sl.item);
+  if (const typwin *w = sl.win()) return !w->is_static && w->listid == LISTID_ON && w->node;
+  const gobject *o = sl.obj();
   return !o->is_static && o->listid == LISTID_ON && o->node;
 }
 
 static int status_of(const item_slot &sl) {
-  return sl.window ? static_cast<const typwin *>(sl.item)->status
-                   : static_cast<const gobject *>(sl.item)->status;
+  return sl.window ? sl.win()->status : sl.obj()->status;
 }
 
 // First pass over one item: its old and new areas become damage.
@@ -859,8 +856,8 @@ void render_cycle(painter &p, sim_instance *s) {
     sort_by_place(x, &changed);
     for (item_ref r : changed) {
       item_slot &sl = x->slots[r.slot];
-      if (sl.window) damage(static_cast<typwin *>(sl.item));
-      else damage(static_cast<gobject *>(sl.item));
+      if (sl.window) damage(sl.win());
+      else damage(sl.obj());
     }
   }
   d.B = B;
@@ -899,8 +896,8 @@ void render_cycle(painter &p, sim_instance *s) {
   };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];
-    if (sl.window) visit_item(static_cast<typwin *>(sl.item));
-    else visit_item(static_cast<gobject *>(sl.item));
+    if (sl.window) visit_item(sl.win());
+    else visit_item(sl.obj());
   };
   if (walk) {
     each_item(visit_item);
