@@ -31,7 +31,6 @@
 #include "graphics/pixmap.h"
 #include "graphics/record.h"
 #include "graphics/render.h"
-#include "graphics/wdraw.h"
 #include "net/url.h"
 #include "records/model.h"
 #include "shell/bars.h"
@@ -471,11 +470,6 @@ void MainWindow::open_later(const QString &url) {
 }
 
 void MainWindow::run_commands() {
-  if (resize_ && !closed_) {
-    resize_ = false;
-    // The masks of the drawing layer cover the client window.
-    work_masks_fit(client_->width(), client_->height());
-  }
   if (reload_) {
     reload_ = false;
     reloadURL(reload_file_.c_str());
@@ -483,8 +477,6 @@ void MainWindow::run_commands() {
   while (!opens_.empty() && !closed_) {
     std::string url = opens_.front();
     opens_.pop_front();
-    if (shape_bitmap)
-      std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
     // A program the user opens that never starts leaves the one below running.
     if (run_nested(url.c_str()) != RUN_DONE) run_state &= ~RS_ERROR;
     // A URL that did not open leaves the bar to the program that runs.
