@@ -277,7 +277,11 @@ class WindowTest : public QObject {
       auto *d = qobject_cast<QFileDialog *>(m);
       QVERIFY(d);
       QCOMPARE(d->nameFilters(), QStringList({"Vesk programs (*.oxa)", "All files (*)"}));
-      d->selectFile(p.path);
+      // The whole path typed into the name field: selectFile depends on the
+      // dialog's folder having been read, which under load comes late.
+      auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(p.path);
       static_cast<QDialog *>(d)->accept();
     });
     w->action(CMD_OPEN_FILE)->trigger();
