@@ -182,7 +182,8 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
 static void perform_return(action *a) {
-  frame *f = a->frame;
+  // A run form's statements serve every call: theirs is the running one.
+  frame *f = a->frame ? a->frame : current_sim->call_frame;
   fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
                   ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
   if (!fn) return bad_return(0);
@@ -327,6 +328,9 @@ static bool use_too_deep(odecl *od) {
 __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
   sim_instance *s = current_sim;
   if (too_deep(fn)) return;
+  if (fn->form == FORM_RUN ||
+      (fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn)))
+    return run_form_call(fn, args);
   frame *f = frame_for(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released
@@ -367,6 +371,7 @@ void sim_run(sim_instance *s) {
   size_t limit = stack_limit();
   stack_floor = uintptr_t(stack_base) > limit ? stack_base - limit : nullptr;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
+  s->globals_made = 1;
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s, "main");
   if (main_fn) {

@@ -85,6 +85,18 @@ struct body_copy {
 };
 void spare_bodies_free(fdecl *fn);              // with the function
 
+// The run form (run_form.cpp). Chosen at a function's first call after the
+// globals exist: true when its calls run `fn->run`, false when they copy
+// the body.
+bool run_form_chosen(fdecl *fn);
+void run_form_call(fdecl *fn, expr_item *args);
+bool run_form_frame(const frame *f);
+void run_form_release(frame *f);   // a run-form call's frame, released mid-run
+void run_form_free(fdecl *fn);     // the run form and its variables
+// The statements of a parse-time list in run form, each parse-time one
+// released as soon as it is copied.
+action *run_form_of(action *list);
+
 op *i_oper(op *o);
 // The run-time copy of a tree read through the bindings of the moment, made
 // outside any body copy.

@@ -361,6 +361,21 @@ action *copy_actions(action *list, frame *f) {
   return list_copy(list, [f](action *a) { return copy_action(a, f); });
 }
 
+action *run_form_of(action *list) {
+  body_copy *outer = inst.collecting;
+  inst.collecting = nullptr;
+  action *first = nullptr, *last = nullptr;
+  while (list) {
+    action *n = list->next;
+    list_append(first, last, copy_action(list, nullptr));
+    remove_at(list);
+    action_list_free(list, 1);
+    list = n;
+  }
+  inst.collecting = outer;
+  return first;
+}
+
 void locals_start(frame *f) {
   f->locals = alloc_zeroed<vinst>();
   init_list(f->locals);
@@ -815,6 +830,7 @@ bool frame_end(frame *f) {
 // A program released mid-run: nothing is restored; the element bindings the
 // holding items kept belong to the outer frames being released as well.
 void frame_release(frame *f) {
+  if (run_form_frame(f)) return run_form_release(f);
   for (uint32_t k = 0; k < f->nheld; k++) free_elem_binding(f->held[k].held_elem);
   held_free(f);
   frame_locals_free(f);

@@ -52,6 +52,7 @@ void program_free(sim_instance *s) {
 
   list_free(s->functions, [](fdecl *fn) {
     spare_bodies_free(fn);   // before the declarations their records name
+    run_form_free(fn);
     std::free(fn->name);
     consts_free(fn->consts);
     list_free(fn->vars, vdecl_free);

@@ -53,6 +53,7 @@ struct sim_instance {
   int32_t start_time;
   int32_t sync_time;
   uint8_t sync_set;         // a sync has set sync_time
+  uint8_t globals_made;     // every global has its run-time variable
   frame *call_frame, *frame_top, *return_frame;
   fdecl *functions;
   odecl *objects;
@@ -78,7 +79,16 @@ struct fdecl {
   vdecl *first_byref;
   struct formal *formals;
   struct body_copy *spare_bodies;  // instantiated bodies kept for later calls
+  // FORM_RUN: `run` is the body every call runs (`body` is gone); FORM_COPY:
+  // each call copies `body`; FORM_UNCHOSEN until the first call after the
+  // globals exist.
+  uint8_t form;
+  uint8_t has_text;           // a text parameter or local
+  uint32_t nvars, nformals;
+  struct vinst **records;     // FORM_RUN: the variables, formals first
+  action *run;
 };
+enum : uint8_t { FORM_UNCHOSEN = 0, FORM_RUN = 1, FORM_COPY = 2 };
 
 struct odecl {
   SCOPE_PREFIX(odecl)

@@ -1,0 +1,265 @@
+// The run form of a function: its body compiled once, at its first call
+// after the globals exist, into statements that every later call runs.
+//
+// Each local and parameter gets one run-time variable for good, which the
+// run form reads directly (its declaration's binding stays on it, so that
+// names resolve to it too). A call keeps in its frame the values these
+// variables held (those of an outer call of the same function), gives them
+// fresh values and puts the old ones back when it ends. That is exact only
+// while nothing but the running call reads the variables: a function whose
+// variables something else could hold (an item or object use made in it,
+// eval, a by-reference argument or parameter, a `#` value taken per call)
+// or whose variables are not plain scalars keeps its body copied per call.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/list.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "engine/executor.h"
+#include "engine/eval.h"
+#include "engine/frame.h"
+#include "engine/vinst.h"
+#include "records/builtin.h"
+#include "records/operators.h"
+#include "records/pool.h"
+#include "records/release.h"
+
+// The copier refuses deeper trees each time it meets them; such a body
+// stays with the copier so that the report comes as often as it did.
+enum { TREE_MAX_DEPTH = 4000 };
+
+static bool items_fit(expr_item *it, int depth);
+
+// Whether a tree reads only variables that exist now and nothing that a
+// copy would fix per call.
+static bool tree_fits(op *o, int depth) {
+  if (!o) return true;
+  if (depth >= TREE_MAX_DEPTH) return false;
+  uint8_t f = o->flag;
+  if (is_oper_flag(f))
+    return !is_freeze(o) && tree_fits(o->left.o, depth + 1) && tree_fits(o->right, depth + 1);
+  if (is_var_flag(f)) {
+    if (o->type == DO_VINST) return true;
+    vdecl *d = static_cast<vdecl *>(o->left.p);
+    return d->binding && !d->elem_binding;
+  }
+  if (is_array_flag(f)) {
+    auto *ar = static_cast<array_ref *>(o->left.p);
+    if (!ar) return true;
+    if (ar->method == AM_DECL && !static_cast<vdecl *>(ar->target)->binding) return false;
+    return items_fit(ar->indexes, depth + 1);
+  }
+  if (is_call_flag(f)) {
+    act *c = static_cast<act *>(o->left.p);
+    if (!c) return true;
+    if (is_usercall_flag(f) && static_cast<fdecl *>(c->target)->first_byref) return false;
+    static const builtin_entry *eval = builtin_lookup("eval");
+    if (is_builtin_flag(f) && eval && c->target == reinterpret_cast<void *>(eval->int_fn))
+      return false;
+    return items_fit(c->args, depth + 1);
+  }
+  return f <= F_TEXT_CONST;   // literals and constants; attribute parameters not
+}
+
+static bool items_fit(expr_item *it, int depth) {
+  for (; it; it = it->next)
+    if (!tree_fits(it->expr, depth)) return false;
+  return true;
+}
+
+static bool call_fits(act *c) {
+  if (!c) return true;
+  if (c->type == ACT_OBJECT) return false;
+  op o{};
+  o.flag = c->type;
+  o.left.p = c;
+  return tree_fits(&o, 0);
+}
+
+static bool actions_fit(action *a) {
+  for (; a; a = a->next) {
+    if (a->window || a->gobject || a->inputarea) return false;
+    if (!call_fits(a->call) || !tree_fits(a->expr, 0) || !tree_fits(a->cond, 0) ||
+        !tree_fits(a->retexpr, 0) || !actions_fit(a->body))
+      return false;
+  }
+  return true;
+}
+
+static bool variables_fit(fdecl *fn) {
+  for (formal *fm = fn->formals; fm; fm = fm->next)
+    if (fm->byref) return false;
+  for (vdecl *d = fn->vars; d; d = d->next)
+    if (!vinst_renewable(d) || d->binding) return false;
+  return true;
+}
+
+static void choose_form(fdecl *fn) {
+  fn->form = FORM_COPY;
+  if (!variables_fit(fn)) return;
+  for (vdecl *d = fn->vars; d; d = d->next) d->binding = vinst_create(d);
+  if (!actions_fit(fn->body)) {
+    for (vdecl *d = fn->vars; d; d = d->next) vinst_free(d->binding), d->binding = nullptr;
+    return;
+  }
+  uint32_t n = 0, k = 0;
+  for (vdecl *d = fn->vars; d; d = d->next) n++;
+  fn->records = static_cast<vinst **>(xmalloc((n ? n : 1) * sizeof(vinst *)));
+  for (formal *fm = fn->formals; fm; fm = fm->next) fn->records[k++] = fm->decl->binding;
+  fn->nformals = k;
+  for (vdecl *d = fn->vars; d; d = d->next) {
+    bool is_formal = false;
+    for (formal *fm = fn->formals; fm; fm = fm->next) is_formal |= fm->decl == d;
+    if (!is_formal) fn->records[k++] = d->binding;
+    fn->has_text |= d->type == VT_TEXT;
+  }
+  fn->nvars = k;
+  fn->form = FORM_RUN;
+  fn->run = run_form_of(fn->body);
+  fn->body = nullptr;
+}
+
+bool run_form_chosen(fdecl *fn) {
+  if (fn->form == FORM_UNCHOSEN) choose_form(fn);
+  return fn->form == FORM_RUN;
+}
+
+static inline slot actual_value(uint8_t type, op *a) {
+  slot s{};
+  if (type == VT_INT) s.i = a ? calculate(a) : 0;
+  else if (type == VT_FLOAT) s.f = a ? f_calculate(a) : 0.0;
+  else if (!a || !(s.t = t_calc_dup(a))) s.t = xstrdup("");
+  return s;
+}
+
+enum { ACTUALS_INLINE = 8 };
+
+// The actuals in the caller's terms, before this call's values replace the
+// ones they may read; false (reported) when one is missing.
+static bool actuals(fdecl *fn, expr_item *args, slot *out) {
+  expr_item *actual = args;
+  vinst *const *v = fn->records;
+  for (uint32_t k = 0, n = fn->nformals; k < n; k++, actual = actual->next) {
+    if (!actual) {
+      report(MSG_ERROR, msg(4258, fn->name ? fn->name : ""));
+      for (uint32_t j = 0; j < k; j++)
+        if (fn->records[j]->decl->type == VT_TEXT) std::free(out[j].t);
+      return false;
+    }
+    out[k] = actual_value(v[k]->decl->type, actual->expr);
+  }
+  return true;
+}
+
+static holding *holdings(frame *f, uint32_t n) {
+  f->held = n <= FRAME_HELD_INLINE ? f->held_inline
+                                   : static_cast<holding *>(xmalloc(n * sizeof(holding)));
+  f->nheld = n;
+  return f->held;
+}
+
+// A text's length and room go with its value.
+__attribute__((noinline)) static void texts_start(fdecl *fn, frame *f) {
+  holding *h = f->held;
+  for (uint32_t k = 0; k < fn->nvars; k++) {
+    vinst *v = fn->records[k];
+    h[k].held_elem =
+        reinterpret_cast<void *>(uintptr_t(v->text_len) | uintptr_t(v->text_room) << 32);
+    v->text_len = v->text_room = 0;
+    if (k >= fn->nformals && v->decl->type == VT_TEXT) v->value.t = xstrdup("");
+  }
+}
+
+__attribute__((noinline)) static void texts_end(fdecl *fn, frame *f) {
+  holding *h = f->held;
+  for (uint32_t k = 0; k < fn->nvars; k++) {
+    vinst *v = fn->records[k];
+    if (v->decl->type == VT_TEXT) std::free(v->value.t);
+    uintptr_t lens = reinterpret_cast<uintptr_t>(h[k].held_elem);
+    v->text_len = uint32_t(lens);
+    v->text_room = uint32_t(lens >> 32);
+  }
+}
+
+static inline void values_start(fdecl *fn, frame *f, const slot *given) {
+  uint32_t nformals = fn->nformals, n = fn->nvars;
+  vinst *const *v = fn->records;
+  holding *h = holdings(f, n);
+  uint32_t k = 0;
+  for (; k < nformals; k++) {
+    vinst *r = v[k];
+    h[k].held = r->value.p;
+    r->value = given[k];
+  }
+  for (; k < n; k++) {
+    vinst *r = v[k];
+    h[k].held = r->value.p;
+    r->value.f = 0.0;
+  }
+  if (fn->has_text) texts_start(fn, f);
+}
+
+static inline void values_end(fdecl *fn, frame *f) {
+  if (fn->has_text) texts_end(fn, f);
+  const holding *h = f->held;
+  vinst *const *v = fn->records;
+  for (uint32_t k = 0, n = fn->nvars; k < n; k++) v[k]->value.p = h[k].held;
+  if (f->held != f->held_inline) std::free(f->held);
+}
+
+void run_form_call(fdecl *fn, expr_item *args) {
+  sim_instance *s = current_sim;
+  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
+  f->owner = as_scope(fn);
+  f->up = s->frame_top;
+  // Pushed before the actuals are evaluated, so that a program released
+  // meanwhile still finds the frame.
+  s->frame_top = f;
+  slot inline_given[ACTUALS_INLINE];
+  slot *given = fn->nformals <= ACTUALS_INLINE
+                    ? inline_given : static_cast<slot *>(xmalloc(fn->nformals * sizeof(slot)));
+  frame *caller = s->call_frame;
+  if (actuals(fn, args, given)) {
+    values_start(fn, f, given);
+    s->call_frame = f;
+    simulate(fn->run);
+    if (s->return_frame == f) {
+      run_state &= ~uint32_t(RS_RETURN);
+      s->return_frame = nullptr;
+    }
+    if (f->frame_windows || f->frame_gobjects || f->frame_inputareas || f->evals)
+      frame_items_end(f);
+    values_end(fn, f);
+  }
+  if (given != inline_given) std::free(given);
+  s->frame_top = f->up;
+  s->call_frame = caller;
+  delete f;
+}
+
+bool run_form_frame(const frame *f) {
+  return f->owner->kind == SCOPE_FUNCTION && reinterpret_cast<fdecl *>(f->owner)->form == FORM_RUN;
+}
+
+void run_form_release(frame *f) {
+  fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
+  for (uint32_t k = 0; k < f->nheld; k++)
+    if (fn->records[k]->decl->type == VT_TEXT) std::free(f->held[k].held);
+  if (f->held != f->held_inline) std::free(f->held);
+  f->held = nullptr;
+  f->nheld = 0;
+  frame_items_free(f);
+}
+
+void run_form_free(fdecl *fn) {
+  if (fn->form != FORM_RUN) return;
+  action_list_free(fn->run, 0);
+  fn->run = nullptr;
+  for (vdecl *d = fn->vars; d; d = d->next) vinst_free(d->binding), d->binding = nullptr;
+  std::free(fn->records);
+  fn->records = nullptr;
+}
