@@ -23,6 +23,7 @@
 #include "base/host.h"
 #include "records/model.h"
 #include "records/objects.h"
+#include "records/pool.h"
 
 uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
@@ -181,7 +182,7 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
-static void perform_return(action *a) {
+__attribute__((always_inline)) static inline void perform_return(action *a) {
   // A run form's statements serve every call: theirs is the running one.
   frame *f = a->frame ? a->frame : current_sim->call_frame;
   fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
@@ -323,6 +324,72 @@ static bool use_too_deep(odecl *od) {
   return here <= stack_floor && recursion_too_deep("object", od->name);
 }
 
+// Run-form calls give their frames back clean (no items, nothing held
+// outside the frame), so that the next one sets only what differs.
+static frame *clean_frames;
+
+__attribute__((noinline)) static frame *frame_new() {
+  return pool_zeroed_head<frame>(offsetof(frame, held_inline));
+}
+
+static inline frame *frame_take(fdecl *fn, frame *up) {
+  frame *f = clean_frames;
+  if (f) clean_frames = f->up;
+  else f = frame_new();
+  f->owner = as_scope(fn);
+  f->up = up;
+  return f;
+}
+
+static inline void frame_give(frame *f) {
+  f->held = nullptr;
+  f->nheld = 0;
+  f->up = clean_frames;
+  clean_frames = f;
+}
+
+// The body, with its frame as the running one; the return claim of the
+// call ends with it.
+static inline void run_body(sim_instance *s, action *body, frame *f) {
+  frame *caller = s->call_frame;
+  s->call_frame = f;
+  simulate(body);
+  if (s->return_frame == f) {
+    run_state &= ~uint32_t(RS_RETURN);
+    s->return_frame = nullptr;
+  }
+  frame_items_end(f);
+  s->call_frame = caller;
+}
+
+// A call of a function in run form: its frame is its call record. The
+// frame is pushed before the actuals are evaluated, so that a program
+// released meanwhile still finds it.
+__attribute__((always_inline)) static inline void run_form_call(sim_instance *s, fdecl *fn,
+                                                                expr_item *args) {
+  frame *f = frame_take(fn, s->frame_top);
+  s->frame_top = f;
+  if (fn->one_scalar && args) {
+    // The one actual can go straight into its variable.
+    vinst *v = fn->records[0];
+    op *a = args->expr;
+    slot given{};
+    if (v->decl->type == VT_INT) given.i = a ? calculate(a) : 0;
+    else given.f = a ? f_calculate(a) : 0.0;
+    f->held = f->held_inline;
+    f->nheld = 1;
+    f->held_inline[0].held = v->value.p;
+    v->value = given;
+    run_body(s, fn->run, f);
+    v->value.p = f->held_inline[0].held;
+  } else if (run_form_enter(fn, args, f)) {
+    run_body(s, fn->run, f);
+    run_form_leave(fn, f);
+  }
+  s->frame_top = f->up;
+  frame_give(f);
+}
+
 // The call itself, written once for call_function and, inlined, for the
 // user call in an integer expression: one machine frame less per call.
 __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
@@ -330,7 +397,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   if (too_deep(fn)) return;
   if (fn->form == FORM_RUN ||
       (fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn)))
-    return run_form_call(fn, args);
+    return run_form_call(s, fn, args);
   frame *f = frame_for(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released

@@ -89,7 +89,11 @@ void spare_bodies_free(fdecl *fn);              // with the function
 // globals exist: true when its calls run `fn->run`, false when they copy
 // the body.
 bool run_form_chosen(fdecl *fn);
-void run_form_call(fdecl *fn, expr_item *args);
+// A call's variables take the actuals (evaluated first, in the caller's
+// terms) and fresh values, the frame keeping the old ones; false (reported)
+// when an actual is missing. run_form_leave puts the old values back.
+bool run_form_enter(fdecl *fn, expr_item *args, frame *f);
+void run_form_leave(fdecl *fn, frame *f);
 bool run_form_frame(const frame *f);
 void run_form_release(frame *f);   // a run-form call's frame, released mid-run
 void run_form_free(fdecl *fn);     // the run form and its variables

@@ -118,6 +118,7 @@ static void choose_form(fdecl *fn) {
     fn->has_text |= d->type == VT_TEXT;
   }
   fn->nvars = k;
+  fn->one_scalar = k == 1 && fn->nformals == 1 && !fn->has_text;
   fn->form = FORM_RUN;
   fn->run = run_form_of(fn->body);
   fn->body = nullptr;
@@ -126,14 +127,6 @@ static void choose_form(fdecl *fn) {
 bool run_form_chosen(fdecl *fn) {
   if (fn->form == FORM_UNCHOSEN) choose_form(fn);
   return fn->form == FORM_RUN;
-}
-
-static inline slot actual_value(uint8_t type, op *a) {
-  slot s{};
-  if (type == VT_INT) s.i = a ? calculate(a) : 0;
-  else if (type == VT_FLOAT) s.f = a ? f_calculate(a) : 0.0;
-  else if (!a || !(s.t = t_calc_dup(a))) s.t = xstrdup("");
-  return s;
 }
 
 enum { ACTUALS_INLINE = 8 };
@@ -211,35 +204,17 @@ static inline void values_end(fdecl *fn, frame *f) {
   if (f->held != f->held_inline) std::free(f->held);
 }
 
-void run_form_call(fdecl *fn, expr_item *args) {
-  sim_instance *s = current_sim;
-  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
-  f->owner = as_scope(fn);
-  f->up = s->frame_top;
-  // Pushed before the actuals are evaluated, so that a program released
-  // meanwhile still finds the frame.
-  s->frame_top = f;
+bool run_form_enter(fdecl *fn, expr_item *args, frame *f) {
   slot inline_given[ACTUALS_INLINE];
   slot *given = fn->nformals <= ACTUALS_INLINE
                     ? inline_given : static_cast<slot *>(xmalloc(fn->nformals * sizeof(slot)));
-  frame *caller = s->call_frame;
-  if (actuals(fn, args, given)) {
-    values_start(fn, f, given);
-    s->call_frame = f;
-    simulate(fn->run);
-    if (s->return_frame == f) {
-      run_state &= ~uint32_t(RS_RETURN);
-      s->return_frame = nullptr;
-    }
-    if (f->frame_windows || f->frame_gobjects || f->frame_inputareas || f->evals)
-      frame_items_end(f);
-    values_end(fn, f);
-  }
+  bool bound = actuals(fn, args, given);
+  if (bound) values_start(fn, f, given);
   if (given != inline_given) std::free(given);
-  s->frame_top = f->up;
-  s->call_frame = caller;
-  delete f;
+  return bound;
 }
+
+void run_form_leave(fdecl *fn, frame *f) { values_end(fn, f); }
 
 bool run_form_frame(const frame *f) {
   return f->owner->kind == SCOPE_FUNCTION && reinterpret_cast<fdecl *>(f->owner)->form == FORM_RUN;

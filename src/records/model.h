@@ -84,6 +84,7 @@ struct fdecl {
   // globals exist.
   uint8_t form;
   uint8_t has_text;           // a text parameter or local
+  uint8_t one_scalar;         // one variable: a number parameter
   uint32_t nvars, nformals;
   struct vinst **records;     // FORM_RUN: the variables, formals first
   action *run;
