@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/list.h"
 #include "base/memory.h"
@@ -92,16 +93,28 @@ static bool actions_fit(action *a) {
 
 static bool variables_fit(fdecl *fn) {
   for (formal *fm = fn->formals; fm; fm = fm->next)
-    if (fm->byref) return false;
+    if (fm->byref || !vinst_renewable(fm->decl)) return false;
   for (vdecl *d = fn->vars; d; d = d->next)
-    if (!vinst_renewable(d) || d->binding) return false;
+    if (d->binding || !(vinst_renewable(d) || (d->type >= VT_INT && d->type <= VT_TEXT) ||
+                        is_array_flag(d->type)))
+      return false;
   return true;
+}
+
+// A variable's record before its first call: nothing is evaluated for it
+// until a call makes its value.
+static vinst *record_of(vdecl *d) {
+  vinst *v = alloc_zeroed<vinst>();
+  init_list(v);
+  v->decl = d;
+  if (d->type == VT_TEXT) v->value.t = xstrdup("");
+  return v;
 }
 
 static void choose_form(fdecl *fn) {
   fn->form = FORM_COPY;
   if (!variables_fit(fn)) return;
-  for (vdecl *d = fn->vars; d; d = d->next) d->binding = vinst_create(d);
+  for (vdecl *d = fn->vars; d; d = d->next) d->binding = record_of(d);
   if (!actions_fit(fn->body)) {
     for (vdecl *d = fn->vars; d; d = d->next) vinst_free(d->binding), d->binding = nullptr;
     return;
@@ -111,14 +124,16 @@ static void choose_form(fdecl *fn) {
   fn->records = static_cast<vinst **>(xmalloc((n ? n : 1) * sizeof(vinst *)));
   for (formal *fm = fn->formals; fm; fm = fm->next) fn->records[k++] = fm->decl->binding;
   fn->nformals = k;
+  bool plain = true;
   for (vdecl *d = fn->vars; d; d = d->next) {
     bool is_formal = false;
     for (formal *fm = fn->formals; fm; fm = fm->next) is_formal |= fm->decl == d;
     if (!is_formal) fn->records[k++] = d->binding;
-    fn->has_text |= d->type == VT_TEXT;
+    plain &= vinst_renewable(d) && d->type != VT_TEXT;
   }
   fn->nvars = k;
-  fn->one_scalar = k == 1 && fn->nformals == 1 && !fn->has_text;
+  fn->plain_vars = plain;
+  fn->one_scalar = plain && k == 1 && fn->nformals == 1;
   fn->form = FORM_RUN;
   fn->run = run_form_of(fn->body);
   fn->body = nullptr;
@@ -155,33 +170,72 @@ static holding *holdings(frame *f, uint32_t n) {
   return f->held;
 }
 
-// A text's length and room go with its value.
-__attribute__((noinline)) static void texts_start(fdecl *fn, frame *f) {
+// What a variable made by its declaration (an initial value, an array)
+// holds: swapped between its record and the one a call makes, so that the
+// run form's references to the record stay.
+static void contents_swap(vinst *a, vinst *b) {
+  std::swap(a->value, b->value);
+  std::swap(a->dimtab, b->dimtab);
+  std::swap(a->text_len, b->text_len);
+  std::swap(a->text_room, b->text_room);
+}
+
+static bool made(const vinst *v) { return !vinst_renewable(v->decl); }
+
+static void value_keep(vinst *v, holding *h) {
+  h->held = v->value.p;
+  h->held_elem = reinterpret_cast<void *>(uintptr_t(v->text_len) | uintptr_t(v->text_room) << 32);
+  v->text_len = v->text_room = 0;
+}
+
+static void value_back(vinst *v, const holding *h) {
+  if (v->decl->type == VT_TEXT) std::free(v->value.t);
+  v->value.p = h->held;
+  uintptr_t lens = reinterpret_cast<uintptr_t>(h->held_elem);
+  v->text_len = uint32_t(lens);
+  v->text_room = uint32_t(lens >> 32);
+}
+
+// Texts, initial values and arrays: each local is made in declaration
+// order, after the parameters, as a copied body makes them.
+// An initial value may call anything, a release of the program included:
+// the frame counts only the holdings made so far.
+__attribute__((noinline)) static void values_start_any(fdecl *fn, frame *f, const slot *given) {
   holding *h = f->held;
-  for (uint32_t k = 0; k < fn->nvars; k++) {
-    vinst *v = fn->records[k];
-    h[k].held_elem =
-        reinterpret_cast<void *>(uintptr_t(v->text_len) | uintptr_t(v->text_room) << 32);
-    v->text_len = v->text_room = 0;
-    if (k >= fn->nformals && v->decl->type == VT_TEXT) v->value.t = xstrdup("");
+  vinst *const *v = fn->records;
+  uint32_t k = 0;
+  for (; k < fn->nformals; k++) value_keep(v[k], &h[k]), v[k]->value = given[k];
+  f->nheld = k;
+  for (; k < fn->nvars; k++, f->nheld = k) {
+    if (!made(v[k])) {
+      value_keep(v[k], &h[k]);
+      v[k]->value.f = 0.0;
+      if (v[k]->decl->type == VT_TEXT) v[k]->value.t = xstrdup("");
+      continue;
+    }
+    vinst *fresh = vinst_create(v[k]->decl);
+    h[k] = {fresh, nullptr};
+    if (fresh) contents_swap(fresh, v[k]);
   }
 }
 
-__attribute__((noinline)) static void texts_end(fdecl *fn, frame *f) {
-  holding *h = f->held;
+__attribute__((noinline)) static void values_end_any(fdecl *fn, const holding *h) {
+  vinst *const *v = fn->records;
   for (uint32_t k = 0; k < fn->nvars; k++) {
-    vinst *v = fn->records[k];
-    if (v->decl->type == VT_TEXT) std::free(v->value.t);
-    uintptr_t lens = reinterpret_cast<uintptr_t>(h[k].held_elem);
-    v->text_len = uint32_t(lens);
-    v->text_room = uint32_t(lens >> 32);
+    if (k < fn->nformals || !made(v[k])) {
+      value_back(v[k], &h[k]);
+    } else if (vinst *old = static_cast<vinst *>(h[k].held)) {
+      contents_swap(old, v[k]);
+      vinst_free(old);
+    }
   }
 }
 
 static inline void values_start(fdecl *fn, frame *f, const slot *given) {
+  holding *h = holdings(f, fn->nvars);
+  if (!fn->plain_vars) return values_start_any(fn, f, given);
   uint32_t nformals = fn->nformals, n = fn->nvars;
   vinst *const *v = fn->records;
-  holding *h = holdings(f, n);
   uint32_t k = 0;
   for (; k < nformals; k++) {
     vinst *r = v[k];
@@ -193,14 +247,16 @@ static inline void values_start(fdecl *fn, frame *f, const slot *given) {
     h[k].held = r->value.p;
     r->value.f = 0.0;
   }
-  if (fn->has_text) texts_start(fn, f);
 }
 
 static inline void values_end(fdecl *fn, frame *f) {
-  if (fn->has_text) texts_end(fn, f);
   const holding *h = f->held;
-  vinst *const *v = fn->records;
-  for (uint32_t k = 0, n = fn->nvars; k < n; k++) v[k]->value.p = h[k].held;
+  if (!fn->plain_vars) {
+    values_end_any(fn, h);
+  } else {
+    vinst *const *v = fn->records;
+    for (uint32_t k = 0, n = fn->nvars; k < n; k++) v[k]->value.p = h[k].held;
+  }
   if (f->held != f->held_inline) std::free(f->held);
 }
 
@@ -222,8 +278,11 @@ bool run_form_frame(const frame *f) {
 
 void run_form_release(frame *f) {
   fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
-  for (uint32_t k = 0; k < f->nheld; k++)
-    if (fn->records[k]->decl->type == VT_TEXT) std::free(f->held[k].held);
+  for (uint32_t k = 0; k < f->nheld; k++) {
+    vinst *v = fn->records[k];
+    if (k >= fn->nformals && made(v)) vinst_free(static_cast<vinst *>(f->held[k].held));
+    else if (v->decl->type == VT_TEXT) std::free(f->held[k].held);
+  }
   if (f->held != f->held_inline) std::free(f->held);
   f->held = nullptr;
   f->nheld = 0;

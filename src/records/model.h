@@ -83,8 +83,8 @@ struct fdecl {
   // each call copies `body`; FORM_UNCHOSEN until the first call after the
   // globals exist.
   uint8_t form;
-  uint8_t has_text;           // a text parameter or local
-  uint8_t one_scalar;         // one variable: a number parameter
+  uint8_t plain_vars;         // every variable a number without initial value
+  uint8_t one_scalar;         // and only one: a parameter
   uint32_t nvars, nformals;
   struct vinst **records;     // FORM_RUN: the variables, formals first
   action *run;
