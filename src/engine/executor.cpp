@@ -398,7 +398,8 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   if (fn->form == FORM_RUN ||
       (fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn)))
     return run_form_call(s, fn, args);
-  frame *f = frame_for(fn);
+  frame *f = frame_new();
+  f->owner = as_scope(fn);
   f->up = s->frame_top;
   // Pushed before its parameters are bound, so that a program released
   // while they are evaluated still finds the frame.
@@ -411,10 +412,10 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
     run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
-  bool kept = frame_end(f);
+  frame_end(f);
   s->frame_top = f->up;
   s->call_frame = caller;
-  if (!kept) delete f;
+  delete f;
 }
 
 void call_function(fdecl *fn, expr_item *args) { run_call(fn, args); }

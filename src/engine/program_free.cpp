@@ -51,8 +51,7 @@ void program_free(sim_instance *s) {
   s->frame_top = s->call_frame = s->return_frame = nullptr;
 
   list_free(s->functions, [](fdecl *fn) {
-    spare_bodies_free(fn);   // before the declarations their records name
-    run_form_free(fn);
+    run_form_free(fn);   // before the declarations its records name
     std::free(fn->name);
     consts_free(fn->consts);
     list_free(fn->vars, vdecl_free);

@@ -78,7 +78,6 @@ struct fdecl {
   value8 retval;
   vdecl *first_byref;
   struct formal *formals;
-  struct body_copy *spare_bodies;  // instantiated bodies kept for later calls
   // FORM_RUN: `run` is the body every call runs (`body` is gone); FORM_COPY:
   // each call copies `body`; FORM_UNCHOSEN until the first call after the
   // globals exist.
