@@ -185,9 +185,8 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 __attribute__((always_inline)) static inline void perform_return(action *a) {
   // A run form's statements serve every call: theirs is the running one.
   frame *f = a->frame ? a->frame : current_sim->call_frame;
-  fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
-                  ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
-  if (!fn) return bad_return(0);
+  if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
+  fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
   uint8_t type = fn->rettype;
   if (type == VT_INT) fn->retval.i = calculate(a->retexpr);
   else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr);
@@ -326,26 +325,25 @@ static bool use_too_deep(odecl *od) {
 
 // Run-form calls give their frames back clean (no items, nothing held
 // outside the frame), so that the next one sets only what differs.
-static frame *clean_frames;
 
 __attribute__((noinline)) static frame *frame_new() {
   return pool_zeroed_head<frame>(offsetof(frame, held_inline));
 }
 
-static inline frame *frame_take(fdecl *fn, frame *up) {
-  frame *f = clean_frames;
-  if (f) clean_frames = f->up;
+static inline frame *frame_take(sim_instance *s, fdecl *fn, frame *up) {
+  frame *f = s->clean_frames;
+  if (f) s->clean_frames = f->up;
   else f = frame_new();
   f->owner = as_scope(fn);
   f->up = up;
   return f;
 }
 
-static inline void frame_give(frame *f) {
+static inline void frame_give(sim_instance *s, frame *f) {
   f->held = nullptr;
   f->nheld = 0;
-  f->up = clean_frames;
-  clean_frames = f;
+  f->up = s->clean_frames;
+  s->clean_frames = f;
 }
 
 // The body, with its frame as the running one; the return claim of the
@@ -367,14 +365,14 @@ static inline void run_body(sim_instance *s, action *body, frame *f) {
 // released meanwhile still finds it.
 __attribute__((always_inline)) static inline void run_form_call(sim_instance *s, fdecl *fn,
                                                                 expr_item *args) {
-  frame *f = frame_take(fn, s->frame_top);
+  frame *f = frame_take(s, fn, s->frame_top);
   s->frame_top = f;
   if (fn->one_scalar && args) {
     // The one actual can go straight into its variable.
     vinst *v = fn->records[0];
     op *a = args->expr;
     slot given{};
-    if (v->decl->type == VT_INT) given.i = a ? calculate(a) : 0;
+    if (fn->one_scalar == VT_INT) given.i = a ? calculate(a) : 0;
     else given.f = a ? f_calculate(a) : 0.0;
     f->held = f->held_inline;
     f->nheld = 1;
@@ -387,7 +385,7 @@ __attribute__((always_inline)) static inline void run_form_call(sim_instance *s,
     run_form_leave(fn, f);
   }
   s->frame_top = f->up;
-  frame_give(f);
+  frame_give(s, f);
 }
 
 // The call itself, written once for call_function and, inlined, for the

@@ -33,16 +33,16 @@
 // stays with the copier so that the report comes as often as it did.
 enum { TREE_MAX_DEPTH = 4000 };
 
-static bool items_fit(expr_item *it, int depth);
+static bool items_fit(expr_item *it, int depth, const void *eval);
 
 // Whether a tree reads only variables that exist now and nothing that a
 // copy would fix per call.
-static bool tree_fits(op *o, int depth) {
+static bool tree_fits(op *o, int depth, const void *eval) {
   if (!o) return true;
   if (depth >= TREE_MAX_DEPTH) return false;
   uint8_t f = o->flag;
   if (is_oper_flag(f))
-    return !is_freeze(o) && tree_fits(o->left.o, depth + 1) && tree_fits(o->right, depth + 1);
+    return !is_freeze(o) && tree_fits(o->left.o, depth + 1, eval) && tree_fits(o->right, depth + 1, eval);
   if (is_var_flag(f)) {
     if (o->type == DO_VINST) return true;
     vdecl *d = static_cast<vdecl *>(o->left.p);
@@ -52,40 +52,40 @@ static bool tree_fits(op *o, int depth) {
     auto *ar = static_cast<array_ref *>(o->left.p);
     if (!ar) return true;
     if (ar->method == AM_DECL && !static_cast<vdecl *>(ar->target)->binding) return false;
-    return items_fit(ar->indexes, depth + 1);
+    return items_fit(ar->indexes, depth + 1, eval);
   }
   if (is_call_flag(f)) {
     act *c = static_cast<act *>(o->left.p);
     if (!c) return true;
     if (is_usercall_flag(f) && static_cast<fdecl *>(c->target)->first_byref) return false;
-    static const builtin_entry *eval = builtin_lookup("eval");
-    if (is_builtin_flag(f) && eval && c->target == reinterpret_cast<void *>(eval->int_fn))
-      return false;
-    return items_fit(c->args, depth + 1);
+    if (is_builtin_flag(f) && c->target == eval) return false;
+    return items_fit(c->args, depth + 1, eval);
   }
   return f <= F_TEXT_CONST;   // literals and constants; attribute parameters not
 }
 
-static bool items_fit(expr_item *it, int depth) {
+static bool items_fit(expr_item *it, int depth, const void *eval) {
   for (; it; it = it->next)
-    if (!tree_fits(it->expr, depth)) return false;
+    if (!tree_fits(it->expr, depth, eval)) return false;
   return true;
 }
 
-static bool call_fits(act *c) {
+static bool call_fits(act *c, const void *eval) {
   if (!c) return true;
   if (c->type == ACT_OBJECT) return false;
   op o{};
   o.flag = c->type;
   o.left.p = c;
-  return tree_fits(&o, 0);
+  return tree_fits(&o, 0, eval);
 }
 
-static bool actions_fit(action *a) {
+// `eval` is the built-in's routine: the statements it runs may make items.
+static bool actions_fit(action *a, const void *eval) {
   for (; a; a = a->next) {
     if (a->window || a->gobject || a->inputarea) return false;
-    if (!call_fits(a->call) || !tree_fits(a->expr, 0) || !tree_fits(a->cond, 0) ||
-        !tree_fits(a->retexpr, 0) || !actions_fit(a->body))
+    if (!call_fits(a->call, eval) || !tree_fits(a->expr, 0, eval) ||
+        !tree_fits(a->cond, 0, eval) || !tree_fits(a->retexpr, 0, eval) ||
+        !actions_fit(a->body, eval))
       return false;
   }
   return true;
@@ -115,7 +115,8 @@ static void choose_form(fdecl *fn) {
   fn->form = FORM_COPY;
   if (!variables_fit(fn)) return;
   for (vdecl *d = fn->vars; d; d = d->next) d->binding = record_of(d);
-  if (!actions_fit(fn->body)) {
+  const builtin_entry *eval = builtin_lookup("eval");
+  if (!actions_fit(fn->body, eval ? reinterpret_cast<void *>(eval->int_fn) : nullptr)) {
     for (vdecl *d = fn->vars; d; d = d->next) vinst_free(d->binding), d->binding = nullptr;
     return;
   }
@@ -133,7 +134,7 @@ static void choose_form(fdecl *fn) {
   }
   fn->nvars = k;
   fn->plain_vars = plain;
-  fn->one_scalar = plain && k == 1 && fn->nformals == 1;
+  fn->one_scalar = plain && k == 1 && fn->nformals == 1 ? fn->records[0]->decl->type : 0;
   fn->form = FORM_RUN;
   fn->run = run_form_of(fn->body);
   fn->body = nullptr;

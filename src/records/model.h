@@ -55,6 +55,7 @@ struct sim_instance {
   uint8_t sync_set;         // a sync has set sync_time
   uint8_t globals_made;     // every global has its run-time variable
   frame *call_frame, *frame_top, *return_frame;
+  frame *clean_frames;      // frames of ended run-form calls, for the next ones
   fdecl *functions;
   odecl *objects;
   pending_ref *pending;
@@ -83,7 +84,7 @@ struct fdecl {
   // globals exist.
   uint8_t form;
   uint8_t plain_vars;         // every variable a number without initial value
-  uint8_t one_scalar;         // and only one: a parameter
+  uint8_t one_scalar;         // and only one, a parameter: its type
   uint32_t nvars, nformals;
   struct vinst **records;     // FORM_RUN: the variables, formals first
   action *run;
