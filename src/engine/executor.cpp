@@ -323,19 +323,18 @@ static bool use_too_deep(odecl *od) {
   return here <= stack_floor && recursion_too_deep("object", od->name);
 }
 
-// Run-form calls give their frames back clean (no items, nothing held
-// outside the frame), so that the next one sets only what differs.
-
+// Calls give their frames back clean (no items, no locals, nothing held),
+// so that the next call sets only its owner and link.
 __attribute__((noinline)) static frame *frame_new() {
   return pool_zeroed_head<frame>(offsetof(frame, held_inline));
 }
 
-static inline frame *frame_take(sim_instance *s, fdecl *fn, frame *up) {
+static inline frame *frame_take(sim_instance *s, fdecl *fn) {
   frame *f = s->clean_frames;
   if (f) s->clean_frames = f->up;
   else f = frame_new();
   f->owner = as_scope(fn);
-  f->up = up;
+  f->up = s->frame_top;
   return f;
 }
 
@@ -360,14 +359,22 @@ static inline void run_body(sim_instance *s, action *body, frame *f) {
   s->call_frame = caller;
 }
 
-// A call of a function in run form: its frame is its call record. The
-// frame is pushed before the actuals are evaluated, so that a program
-// released meanwhile still finds it.
-__attribute__((always_inline)) static inline void run_form_call(sim_instance *s, fdecl *fn,
-                                                                expr_item *args) {
-  frame *f = frame_take(s, fn, s->frame_top);
+// The call itself, written once for call_function and, inlined, for the
+// user call in an integer expression: one machine frame less per call. A
+// run form's frame is its call record; a copied body's frame holds the
+// copy and its records. The frame is pushed before the actuals are
+// evaluated, so that a program released meanwhile still finds it.
+__attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
+  sim_instance *s = current_sim;
+  if (too_deep(fn)) return;
+  frame *f = frame_take(s, fn);
   s->frame_top = f;
-  if (fn->one_scalar && args) {
+  if (fn->form != FORM_RUN &&
+      !(fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn))) {
+    i_function(fn, args, f);
+    run_body(s, f->body, f);
+    frame_end(f);
+  } else if (fn->one_scalar && args) {
     // The one actual can go straight into its variable.
     vinst *v = fn->records[0];
     op *a = args->expr;
@@ -386,34 +393,6 @@ __attribute__((always_inline)) static inline void run_form_call(sim_instance *s,
   }
   s->frame_top = f->up;
   frame_give(s, f);
-}
-
-// The call itself, written once for call_function and, inlined, for the
-// user call in an integer expression: one machine frame less per call.
-__attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
-  sim_instance *s = current_sim;
-  if (too_deep(fn)) return;
-  if (fn->form == FORM_RUN ||
-      (fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn)))
-    return run_form_call(s, fn, args);
-  frame *f = frame_new();
-  f->owner = as_scope(fn);
-  f->up = s->frame_top;
-  // Pushed before its parameters are bound, so that a program released
-  // while they are evaluated still finds the frame.
-  s->frame_top = f;
-  i_function(fn, args, f);
-  frame *caller = s->call_frame;
-  s->call_frame = f;
-  simulate(f->body);
-  if (s->return_frame == f) {
-    run_state &= ~uint32_t(RS_RETURN);
-    s->return_frame = nullptr;
-  }
-  frame_end(f);
-  s->frame_top = f->up;
-  s->call_frame = caller;
-  delete f;
 }
 
 void call_function(fdecl *fn, expr_item *args) { run_call(fn, args); }
