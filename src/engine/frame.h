@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "records/action.h"
 #include "records/model.h"
@@ -14,8 +13,10 @@ struct typwin;
 struct gobject;
 struct inputarea;
 
-// One saved binding of a declaration: its `binding` and `elem_binding`
-// from before the call.
+// What a call keeps of one declaration for its end: for a copied body its
+// `binding` and `elem_binding` from before the call; for a run form the
+// value its variable held (a text's length and room in `held_elem`), or the
+// record holding the contents of a variable made by its declaration.
 struct holding {
   void *held;
   void *held_elem;
@@ -62,8 +63,8 @@ void run_form_free(fdecl *fn);     // the run form and its variables
 action *run_form_of(action *list);
 
 op *i_oper(op *o);
-// The run-time copy of a tree read through the bindings of the moment, made
-// outside any body copy.
+// The run-time copy of a tree read through the bindings of the moment, its
+// operators over literals folded.
 op *bound_copy(op *o);
 // The depth guard of tree walks: false (reported once) when too deep.
 bool depth_enter(op *o);

@@ -1,5 +1,7 @@
 // Instantiation: expression trees, call records and statement lists copied
-// into run form for one call, and the call frame's parameters and locals.
+// with the bindings of the moment (for a call of a function that keeps its
+// body copied, an object use, an item, eval, a function's run form), and a
+// copied body's parameters and locals.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
