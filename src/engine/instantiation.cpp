@@ -323,6 +323,10 @@ action *copy_actions(action *list, frame *f) {
 }
 
 action *run_form_of(action *list) {
+  // Made once for every later call: a copy under way that called the
+  // function (a `#` value) must not count its depth against this one.
+  int outer_depth = inst.tree_depth;
+  inst.tree_depth = 0;
   action *first = nullptr, *last = nullptr;
   while (list) {
     action *n = list->next;
@@ -331,6 +335,7 @@ action *run_form_of(action *list) {
     action_list_free(list, 1);
     list = n;
   }
+  inst.tree_depth = outer_depth;
   return first;
 }
 
