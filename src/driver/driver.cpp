@@ -22,6 +22,7 @@
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
 #include "graphics/record.h"
+#include "graphics/wdraw.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -32,11 +33,11 @@ void (*run_hook)();
 void (*reloaded_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
-  damage_reset();
   sim_instance *s = alloc_zeroed<sim_instance>();
   s->kind = SCOPE_SIM;
   s->draw_buf = pixmap_create(width, height);
   s->back_buf = pixmap_create(width, height);
+  s->paint = painter_new(width, height);
   s->default_color = default_color;
   s->levels = level_list_new();
   list_push(current_sim, s);
@@ -62,6 +63,7 @@ void sim_dispose() {
   free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);
+  painter_free(s->paint);
   current_sim = s->next;
   remove_at(s);
   delete s;
@@ -122,13 +124,9 @@ FILE *open_program(const char *name) {
   return f;
 }
 
-static bool started;
-
-bool program_started() { return started; }
-
-int run_program_file() {
+run_outcome run_program_file() {
   bool first = true;
-  started = false;
+  run_outcome result = RUN_DONE;
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
@@ -139,14 +137,14 @@ int run_program_file() {
       // take its bits for a Reload of its own.
       if (!f) {
         run_state &= ~(RS_RELOAD | RS_RESTART);
-        return 1;
+        return RUN_NO_FILE;
       }
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);
       std::fclose(f);
     }
-    if (!(run_state & RS_STOP_MASK)) started = true;
+    result = run_state & RS_STOP_MASK ? RUN_NO_START : RUN_DONE;
     show_status("Starting simulation");
     if (run_hook) run_hook();
     sim_run(current_sim);
@@ -158,7 +156,7 @@ int run_program_file() {
       sim_dispose();
     }
   } while (run_state & RS_RESTART);
-  return 0;
+  return result;
 }
 
 // What app_exit releases: the instance stack and every process-wide store.
@@ -172,13 +170,12 @@ static void cleanup() {
   error_stream_remove();
   temp_dir_remove();
   image_free_default();
-  damage_free();
   textures_free();
   font_shutdown();
 }
 
 static void install_hooks() {
   exit_cleanup = cleanup;
-  nested_run = [](const char *url) { return run_nested(url); };
+  nested_run = [](const char *url) { run_nested(url); };
 }
 [[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

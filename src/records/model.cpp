@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/list.h"
 #include "base/memory.h"
 #include "records/model.h"
@@ -24,13 +25,8 @@ template <class T> struct name_table {
   size_t cap = 0, count = 0;
   ~name_table() { std::free(slots); }
 
-  static size_t hash(const char *s) {
-    size_t h = 14695981039346656037ull;
-    for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
-    return h;
-  }
   T **at(const char *name) const {
-    size_t i = hash(name) & (cap - 1);
+    size_t i = name_hash(name) & (cap - 1);
     while (slots[i] && std::strcmp(slots[i]->name, name)) i = (i + 1) & (cap - 1);
     return &slots[i];
   }
@@ -115,7 +111,7 @@ vdecl *find_var(scope *s, const char *name) {
 
 aparam *find_aparam(scope *s, const char *name) {
   if (!s || s->kind != SCOPE_OBJECT) return nullptr;
-  return find_in(static_cast<aparam *>(s->first_param), name);
+  return find_in(s->aparams(), name);
 }
 
 bool is_var(scope *s, const char *name) {
@@ -166,7 +162,7 @@ uint8_t const_opcode(const constdecl *c) {
 // Globals and object locals are appended; function locals go before the
 // parameters, after the last local.
 void add_var(scope *s, vdecl *v) {
-  vdecl *param = s->kind == SCOPE_FUNCTION ? static_cast<vdecl *>(s->first_param) : nullptr;
+  vdecl *param = s->params();
   if (s->last_local) place_next(s->last_local, v);
   else if (param) {
     place_prev(param, v);
