@@ -60,7 +60,7 @@ class WindowTest : public QObject {
     // One style of ellipsis: three full stops, never two.
     for (QAction *a : w->findChildren<QAction *>()) {
       QString t = a->text();
-      QVERIFY2(!t.contains("..") || t.endsWith("...") && !t.endsWith("...."), qPrintable(t));
+      QVERIFY2(!t.contains("..") || (t.endsWith("...") && !t.endsWith("....")), qPrintable(t));
     }
     QStringList menus;
     for (QAction *a : w->menuBar()->actions()) menus << (a->isSeparator() ? "|" : a->text());
