@@ -138,9 +138,9 @@ inline vdecl *param(fdecl *f, vdecl *d, bool byref) {
 }
 
 inline action *stmt() { return alloc_zeroed<action>(); }
-inline action *expr(op *o) { action *a = stmt(); a->expr = o; return a; }
-inline action *ret(op *o) { action *a = stmt(); a->retexpr = o; return a; }
-inline action *callst(fdecl *f, std::initializer_list<op *> args) { action *a = stmt(); a->call = mkcall(f, args); return a; }
+inline action *expr(op *o) { action *a = stmt(); a->expr_slot() = o; return a; }
+inline action *ret(op *o) { action *a = stmt(); a->retexpr_slot() = o; return a; }
+inline action *callst(fdecl *f, std::initializer_list<op *> args) { action *a = stmt(); a->call_slot() = mkcall(f, args); return a; }
 
 inline action *list(std::initializer_list<action *> as) {
   action *head = nullptr;
@@ -150,8 +150,8 @@ inline action *list(std::initializer_list<action *> as) {
 
 inline action *control(control_fn fn, op *cond, action *body) {
   action *c = stmt();
-  c->routine = fn;
-  c->cond = cond;
+  c->routine_slot() = fn;
+  c->cond_slot() = cond;
   c->body = body;
   action *s = stmt();
   s->body = c;

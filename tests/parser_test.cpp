@@ -247,8 +247,8 @@ TEST(Parser, OperatorTrees) {
     parsed p(program);
     EXPECT_EQ(p.messages(), "") << c.expr;
     action *body = p.function("main")->body;
-    ASSERT_TRUE(body && body->expr) << c.expr;
-    EXPECT_EQ(tree(body->expr->right), c.tree) << c.expr;
+    ASSERT_TRUE(body && body->expr()) << c.expr;
+    EXPECT_EQ(tree(body->expr()->right), c.tree) << c.expr;
   }
 }
 
@@ -259,8 +259,8 @@ TEST(Parser, AssignmentKindsFollowTheTarget) {
   const char *want[] = {"(l_ass.A a 1.5)", "(r_ass.B x 1)", "(t_ass.C t \"s\")", "(l_ass.A k[1] 2)"};
   for (const char *w : want) {
     ASSERT_TRUE(s);
-    EXPECT_EQ(tree(s->expr), w);
-    EXPECT_EQ(s->expr->type, DO_PARSE);
+    EXPECT_EQ(tree(s->expr()), w);
+    EXPECT_EQ(s->expr()->type, DO_PARSE);
     s = s->next;
   }
 }
@@ -268,7 +268,7 @@ TEST(Parser, AssignmentKindsFollowTheTarget) {
 TEST(Parser, VariablesHideBuiltinsAndPendingCallsResolve) {
   parsed p("int main() { int v; v = later(v) + later; }\nfloat later(int q) { }");
   EXPECT_EQ(p.messages(), "");
-  op *rhs = p.function("main")->body->expr->right;
+  op *rhs = p.function("main")->body->expr()->right;
   // the kind of the operator is chosen before the call is resolved
   EXPECT_EQ(tree(rhs), "(add.A (call:later v) (call:later))");
   EXPECT_EQ(rhs->left.o->flag, 34);
@@ -302,7 +302,7 @@ TEST(Parser, FunctionRecords) {
   EXPECT_EQ(area->rettype, VT_FLOAT);
   EXPECT_STREQ(area->vars->name, "h");
   EXPECT_STREQ(area->vars->next->name, "w");
-  EXPECT_EQ(tree(area->body->retexpr), "(mul.B w h)");
+  EXPECT_EQ(tree(area->body->retexpr()), "(mul.B w h)");
   fdecl *sum = p.function("sum");
   EXPECT_EQ(sum->formals->decl->type, 17);
   EXPECT_EQ(sum->formals->decl->ndims, 1);
@@ -318,7 +318,7 @@ TEST(Parser, GlobalsKeepDeclarationOrderAndTheFirstNameWins) {
   std::string order;
   for (vdecl *v = p.sim->vars; v; v = v->next) order += std::string(v->name) + char('0' + v->type);
   EXPECT_EQ(order, "a1b1a2");
-  EXPECT_EQ(p.function("main")->body->expr->fn.i, l_ass);
+  EXPECT_EQ(p.function("main")->body->expr()->fn.i, l_ass);
 }
 
 // Thousands of names take the lookups' index through many growths; it
@@ -346,7 +346,7 @@ TEST(Parser, ManyNamesResolveAsTheListsDo) {
   EXPECT_EQ(find_var(as_scope(p.sim), "g7")->type, VT_INT);
   EXPECT_EQ(find_function(p.sim, "f7")->rettype, VT_FLOAT);
   EXPECT_EQ(find_function(p.sim, "f3000"), nullptr);
-  EXPECT_EQ(p.function("main")->body->expr->fn.i, l_ass);
+  EXPECT_EQ(p.function("main")->body->expr()->fn.i, l_ass);
 }
 
 TEST(Parser, InitialiserTrees) {
@@ -399,46 +399,46 @@ TEST(Parser, IfElseWhileShapes) {
   EXPECT_EQ(p.messages(), "");
   action *s = p.function("main")->body;
   action *c = s->body;
-  EXPECT_EQ(c->routine, if_routine);
-  EXPECT_EQ(tree(c->cond), "a");
-  EXPECT_EQ(tree(c->body->expr), "(l_ass.A b 1)");
+  EXPECT_EQ(c->routine(), if_routine);
+  EXPECT_EQ(tree(c->cond()), "a");
+  EXPECT_EQ(tree(c->body->expr()), "(l_ass.A b 1)");
   ASSERT_TRUE(c->next);
-  EXPECT_EQ(tree(c->next->expr), "(l_ass.A b 2)");
-  EXPECT_EQ(tree(s->next->expr), "(l_ass.A b 3)");
+  EXPECT_EQ(tree(c->next->expr()), "(l_ass.A b 2)");
+  EXPECT_EQ(tree(s->next->expr()), "(l_ass.A b 3)");
   action *w = s->next->next->body;
-  EXPECT_EQ(w->routine, while_routine);
-  EXPECT_EQ(tree(w->body->expr), "(l_ass.A a 1)");
-  EXPECT_EQ(tree(w->body->next->expr), "(l_ass.A b 2)");
+  EXPECT_EQ(w->routine(), while_routine);
+  EXPECT_EQ(tree(w->body->expr()), "(l_ass.A a 1)");
+  EXPECT_EQ(tree(w->body->next->expr()), "(l_ass.A b 2)");
 }
 
 TEST(Parser, ForShape) {
   parsed p("int i;\nint main() { for (i = 0; i < 10; i = i + 1) f(i); i = 5; }\nint f(int n) { }");
   EXPECT_EQ(p.messages(), "");
   action *init = p.function("main")->body;
-  EXPECT_EQ(tree(init->expr), "(l_ass.A i 0)");
+  EXPECT_EQ(tree(init->expr()), "(l_ass.A i 0)");
   action *loop = init->next->body;
-  EXPECT_EQ(loop->routine, for_routine);
-  EXPECT_EQ(tree(loop->cond), "(lt.A i 10)");
-  ASSERT_TRUE(loop->body->call);
-  EXPECT_EQ(loop->body->call->type, '!');
-  EXPECT_EQ(tree(loop->body->next->expr), "(l_ass.A i (add.A i 1))");
+  EXPECT_EQ(loop->routine(), for_routine);
+  EXPECT_EQ(tree(loop->cond()), "(lt.A i 10)");
+  ASSERT_TRUE(loop->body->call());
+  EXPECT_EQ(loop->body->call()->type, '!');
+  EXPECT_EQ(tree(loop->body->next->expr()), "(l_ass.A i (add.A i 1))");
   EXPECT_EQ(loop->body->next->next, nullptr);
-  EXPECT_EQ(tree(init->next->next->expr), "(l_ass.A i 5)");
+  EXPECT_EQ(tree(init->next->next->expr()), "(l_ass.A i 5)");
 }
 
 TEST(Parser, SwitchShape) {
   parsed p("int i, a;\nint main() { switch (i) { a = 9; case 1: a = 1; a = 2; break case 2.0: a = 3; } }");
   EXPECT_EQ(p.messages(), "");
   action *c = p.function("main")->body->body;
-  EXPECT_EQ(c->routine, switch_routine);
-  EXPECT_EQ(tree(c->body->next->expr), "(l_ass.A a 9)");  // after the "{" action
+  EXPECT_EQ(c->routine(), switch_routine);
+  EXPECT_EQ(tree(c->body->next->expr()), "(l_ass.A a 9)");  // after the "{" action
   action *k1 = c->next, *k2 = k1->next;
-  EXPECT_EQ(tree(k1->cond), "1");
-  EXPECT_EQ(tree(k1->body->expr), "(l_ass.A a 1)");
-  EXPECT_EQ(tree(k1->body->next->expr), "(l_ass.A a 2)");
-  EXPECT_EQ(tree(k2->cond), "2");
-  EXPECT_EQ(k2->cond->flag, 2);
-  EXPECT_EQ(tree(k2->body->expr), "(l_ass.A a 3)");
+  EXPECT_EQ(tree(k1->cond()), "1");
+  EXPECT_EQ(tree(k1->body->expr()), "(l_ass.A a 1)");
+  EXPECT_EQ(tree(k1->body->next->expr()), "(l_ass.A a 2)");
+  EXPECT_EQ(tree(k2->cond()), "2");
+  EXPECT_EQ(k2->cond()->flag, 2);
+  EXPECT_EQ(tree(k2->body->expr()), "(l_ass.A a 3)");
   EXPECT_EQ(k2->next, nullptr);
 }
 
@@ -450,7 +450,7 @@ TEST(Parser, BareBlockEndsTheFunctionBody) {
 
 TEST(Parser, GraphicObjectRecords) {
   parsed p("int c;\nint main() { box points = ((10, 10), (50, 40)), color = c; }");
-  gobject *g = p.function("main")->body->gobject;
+  gobject *g = p.function("main")->body->gobject();
   ASSERT_TRUE(g);
   EXPECT_EQ(g->kind, KIND_BOX);
   EXPECT_EQ(g->is_decl, 1);
@@ -468,12 +468,12 @@ TEST(Parser, GraphicObjectRecords) {
 TEST(Parser, InitialAttributeValues) {
   parsed p("int main() { arc points = ((0,0),(1,1)), col = 1, lw = 3, ea = 90, sb = 0, fill = 1; "
            "textobj points = ((0,0)), font = \"f\", col = 2; }");
-  gobject *arc = p.function("main")->body->gobject;
+  gobject *arc = p.function("main")->body->gobject();
   EXPECT_EQ(arc->linewidth->value.i(), 1);
   EXPECT_EQ(arc->endangle->value.i(), 360);
   EXPECT_EQ(arc->savebackground->value.i(), 1);
   EXPECT_EQ(arc->fill->value.i(), 0);
-  gobject *txt = p.function("main")->body->next->gobject;
+  gobject *txt = p.function("main")->body->next->gobject();
   EXPECT_STREQ(txt->font->value.t(), "");
   EXPECT_STREQ(txt->outtext->value.t(), "0");
 }
@@ -482,14 +482,14 @@ TEST(Parser, TranslationEventsInReverseOrder) {
   parsed p("int x;\nint main() { inputarea points = ((0,0),(1,1)), translation = "
            "(ShiftMask CtrlMask Release Button1 : { x = 1; }, \"a\" | Release \"b\" | F3 : { x = 2; }); }");
   EXPECT_EQ(p.messages(), "");
-  inputarea *ia = p.function("main")->body->inputarea;
+  inputarea *ia = p.function("main")->body->inputarea();
   translation_entry *t = ia->translation->expr.translations();
   ASSERT_TRUE(t && t->next);
   event_spec *e = t->events;
   EXPECT_EQ(e->type, EV_BUTTON_RELEASE);
   EXPECT_EQ(e->detail, 1);
   EXPECT_EQ(e->mods, 24u);
-  EXPECT_EQ(tree(t->body->expr), "(l_ass.A x 1)");
+  EXPECT_EQ(tree(t->body->expr()), "(l_ass.A x 1)");
   e = t->next->events;  // F3, then "b" released, then "a"
   EXPECT_EQ(e->type, EV_KEY_PRESS);
   EXPECT_EQ(e->key, 13);
@@ -497,7 +497,7 @@ TEST(Parser, TranslationEventsInReverseOrder) {
   EXPECT_EQ(e->next->detail, 'b');
   EXPECT_EQ(e->next->next->detail, 'a');
   EXPECT_EQ(e->next->next->next, nullptr);
-  EXPECT_EQ(tree(t->next->body->expr), "(l_ass.A x 2)");
+  EXPECT_EQ(tree(t->next->body->expr()), "(l_ass.A x 2)");
 }
 
 TEST(Parser, WindowBlock) {
@@ -505,7 +505,7 @@ TEST(Parser, WindowBlock) {
            " box points = ((0,0),(1,1)), color = 1;\n line points = ((0,0),(1,1)), color = 1;\n"
            " inputarea points = ((0,0),(1,1));\n endwindow; }");
   EXPECT_EQ(p.messages(), "");
-  typwin *w = p.function("main")->body->window;
+  typwin *w = p.function("main")->body->window();
   ASSERT_TRUE(w && w->level && w->active);
   EXPECT_EQ(w->kind, KIND_WINDOW);
   EXPECT_EQ(w->npoints, 2);
@@ -524,10 +524,10 @@ TEST(Parser, ObjectDeclarationAndUse) {
   auto *ap = static_cast<aparam *>(o->first_param);
   EXPECT_STREQ(ap->name, "t");  // newest first
   EXPECT_EQ(ap->kind, 2);
-  gobject *g = o->body->gobject;
+  gobject *g = o->body->gobject();
   EXPECT_TRUE(g->points->expr.from_param());
   EXPECT_EQ(tree(g->color->expr.expr()), "param:c");
-  act *use = p.function("main")->body->call;
+  act *use = p.function("main")->body->call();
   ASSERT_TRUE(use);
   EXPECT_EQ(use->type, 128);
   EXPECT_EQ(use->target, o);
@@ -570,11 +570,11 @@ TEST(Parser, EvalStatementParsesOneStatement) {
   parsed p("int a;\nint main() { }\nint f() { }");
   action *s = eval_statement("a = a + 1", nullptr);
   ASSERT_TRUE(s);
-  EXPECT_EQ(tree(s->expr), "(l_ass.A a (add.A a 1))");
+  EXPECT_EQ(tree(s->expr()), "(l_ass.A a (add.A a 1))");
   action_list_free(s, 1);
   s = eval_statement("f;", as_scope(p.function("main")));
-  EXPECT_EQ(s->call->type, '!');
-  EXPECT_EQ(s->call->target, p.function("f"));
+  EXPECT_EQ(s->call()->type, '!');
+  EXPECT_EQ(s->call()->target, p.function("f"));
   action_list_free(s, 1);
   s = eval_statement("nothere(1);", nullptr);
   EXPECT_EQ(p.messages(), "box: Error: There is no matching declaration for identifier 'nothere',");
@@ -638,7 +638,7 @@ TEST(Parser, BuiltinCallsAndWhatHidesThem) {
   parsed p("int sin;\nfloat x;\nint main() { const float sqrt = 2.0; x = sin + sqrt + cos(1) + fabs; "
            "floor(2.5); }");
   EXPECT_EQ(p.messages(), "");
-  op *rhs = p.function("main")->body->expr->right;
+  op *rhs = p.function("main")->body->expr()->right;
   // ((sin + sqrt) + cos(1)) + fabs: a variable, a constant, two built-ins
   op *fabs_call = rhs->right, *cos_call = rhs->left.o->right;
   EXPECT_EQ(rhs->left.o->left.o->left.o->flag, 9);
@@ -650,7 +650,7 @@ TEST(Parser, BuiltinCallsAndWhatHidesThem) {
   ASSERT_TRUE(a->args);
   EXPECT_EQ(tree(a->args->expr), "1");
   EXPECT_EQ(static_cast<act *>(fabs_call->left.p)->args, nullptr);
-  act *stmt = p.function("main")->body->next->call;
+  act *stmt = p.function("main")->body->next->call();
   ASSERT_TRUE(stmt);
   EXPECT_EQ(stmt->type, '&');
   EXPECT_EQ(p.sim->pending, nullptr);

@@ -134,8 +134,8 @@ int32_t bi_terminate(expr_item *) { app_exit(0); }
 // may declare items themselves; an object use may bind a translation.
 static bool items_read_it(const action *a) {
   for (; a; a = a->next)
-    if (a->inputarea || (a->window && a->window->inputareas) ||
-        (a->call && a->call->type == ACT_OBJECT) || items_read_it(a->body))
+    if (a->inputarea() || (a->window() && a->window()->inputareas) ||
+        (a->call() && a->call()->type == ACT_OBJECT) || items_read_it(a->body))
       return true;
   return false;
 }

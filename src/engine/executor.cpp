@@ -188,10 +188,10 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
   if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
   fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
   uint8_t type = fn->rettype;
-  if (type == VT_INT) fn->retval.i = calculate(a->retexpr);
-  else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr);
+  if (type == VT_INT) fn->retval.i = calculate(a->retexpr());
+  else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr());
   else if (type == VT_TEXT) {
-    char *t = t_calc_dup(a->retexpr);
+    char *t = t_calc_dup(a->retexpr());
     std::free(fn->retval.t);
     fn->retval.t = t;
   } else {
@@ -204,18 +204,18 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
 
 // A statement by its fields; false after a return.
 __attribute__((noinline)) static bool statement(action *a) {
-  if (a->body && a->body->routine) a->body->routine(a->body);
-  else if (a->call) perform_call(a->call);
-  else if (a->expr) {
-    switch (a->expr->vtype) {
-    case VT_INT: calculate(a->expr); break;
-    case VT_FLOAT: f_calculate(a->expr); break;
-    case VT_TEXT: t_calc_discard(a->expr); break;
+  if (a->body && a->body->routine()) a->body->routine()(a->body);
+  else if (a->call()) perform_call(a->call());
+  else if (a->expr()) {
+    switch (a->expr()->vtype) {
+    case VT_INT: calculate(a->expr()); break;
+    case VT_FLOAT: f_calculate(a->expr()); break;
+    case VT_TEXT: t_calc_discard(a->expr()); break;
     }
-  } else if (a->retexpr) {
+  } else if (a->retexpr()) {
     perform_return(a);
     return false;
-  } else if (a->window || a->gobject || a->inputarea) {
+  } else if (a->window() || a->gobject() || a->inputarea()) {
     item_create(a, current_sim->call_frame);
   }
   return true;
@@ -223,7 +223,7 @@ __attribute__((noinline)) static bool statement(action *a) {
 
 // The statements an if runs, or NULL (also after a stop).
 static inline action *if_branch(action *c) {
-  bool yes = eval_condition(c->cond);
+  bool yes = eval_condition(c->cond());
   if (run_state & RS_STOP_MASK) return nullptr;
   return yes ? c->body : c->next;
 }
@@ -233,15 +233,15 @@ void simulate(action *a) {
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
     uint8_t k = a->kind;
-    if (k == ST_INT_EXPR) a->expr->ri(a->expr);
+    if (k == ST_INT_EXPR) a->expr()->ri(a->expr());
     else if (k == ST_IF) {
       action *b = if_branch(a->body);
       // A guard's lone return is the function's return: no loop under it.
       if (b && b->kind == ST_RETURN && !b->next) return perform_return(b);
       if (b) simulate(b);
-    } else if (k == ST_CONTROL) a->body->routine(a->body);
+    } else if (k == ST_CONTROL) a->body->routine()(a->body);
     else if (k == ST_RETURN) return perform_return(a);
-    else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
+    else if (k == ST_FLOAT_EXPR) a->expr()->rf(a->expr());
     else if (!statement(a)) return;
     if (run_state & RS_STOP_MASK) return;
     between_statements();
@@ -253,14 +253,14 @@ void if_routine(action *c) { simulate(if_branch(c)); }
 void while_routine(action *c) {
   for (;;) {
     if (run_state & RS_STOP_MASK) return;
-    if (!eval_condition(c->cond)) return;
+    if (!eval_condition(c->cond())) return;
     simulate(c->body);
   }
 }
 
 void for_routine(action *c) {
   for (;;) {
-    if (!eval_condition(c->cond)) return;
+    if (!eval_condition(c->cond())) return;
     simulate(c->body);
     if (run_state & RS_STOP_MASK) return;
   }
@@ -278,14 +278,14 @@ static bool case_matches(op *sel, int32_t si, double sf, op *value) {
 
 void switch_routine(action *c) {
   if (run_state & RS_STOP_MASK) return;
-  op *sel = c->cond;
+  op *sel = c->cond();
   if (!sel) return;
   int32_t si = 0;
   double sf = 0.0;
   if (sel->vtype == VT_INT) si = calculate(sel);
   else sf = f_calculate(sel);
   for (action *k = c->next; k; k = k->next) {
-    if (case_matches(sel, si, sf, k->cond)) {
+    if (case_matches(sel, si, sf, k->cond())) {
       simulate(k->body);
       return;
     }

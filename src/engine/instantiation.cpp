@@ -289,27 +289,29 @@ act *i_action(act *a) {
 
 // The executor's order: a control record, then a call, then an expression.
 static uint8_t statement_kind(const action *c) {
-  if (c->body && c->body->routine == if_routine) return ST_IF;
-  if (c->body && c->body->routine) return ST_CONTROL;
-  if (c->retexpr && !c->call && !c->expr) return ST_RETURN;
-  if (c->call || !c->expr) return ST_ANY;
-  if (c->expr->vtype == VT_INT && c->expr->ri) return ST_INT_EXPR;
-  if (c->expr->vtype == VT_FLOAT && c->expr->rf) return ST_FLOAT_EXPR;
+  if (c->body && c->body->routine() == if_routine) return ST_IF;
+  if (c->body && c->body->routine()) return ST_CONTROL;
+  if (c->retexpr()) return ST_RETURN;
+  if (!c->expr()) return ST_ANY;
+  if (c->expr()->vtype == VT_INT && c->expr()->ri) return ST_INT_EXPR;
+  if (c->expr()->vtype == VT_FLOAT && c->expr()->rf) return ST_FLOAT_EXPR;
   return ST_ANY;
 }
 
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
-  if (list->call) c->call = i_action(list->call);
-  else if (list->expr) c->expr = i_oper(list->expr);
-  else if (list->retexpr) c->retexpr = i_oper(list->retexpr);
-  else if (list->window) c->window = list->window;
-  else if (list->gobject) c->gobject = list->gobject;
-  else if (list->inputarea) c->inputarea = list->inputarea;
+  if (list->call()) c->call_slot() = i_action(list->call());
+  else if (list->expr()) c->expr_slot() = i_oper(list->expr());
+  else if (list->retexpr()) c->retexpr_slot() = i_oper(list->retexpr());
+  else if (list->window()) c->window_slot() = list->window();
+  else if (list->gobject()) c->gobject_slot() = list->gobject();
+  else if (list->inputarea()) c->inputarea_slot() = list->inputarea();
   c->body = copy_actions(list->body, f);
-  c->routine = list->routine;
-  c->cond = i_oper(list->cond);
+  if (list->what == AW_CONTROL) {
+    c->routine_slot() = list->routine();
+    c->cond_slot() = i_oper(list->cond());
+  }
   c->kind = statement_kind(c);
   return c;
 }

@@ -230,9 +230,9 @@ typwin *window_instantiate(frame *f, typwin *d) {
 
 void item_create(action *a, frame *call_frame) {
   if (!current_sim) return;
-  if (a->window) window_instantiate(call_frame, a->window);
-  else if (a->gobject) object_instantiate(call_frame, a->gobject, nullptr);
-  else if (a->inputarea) inputarea_instantiate(call_frame, a->inputarea, nullptr);
+  if (a->window()) window_instantiate(call_frame, a->window());
+  else if (a->gobject()) object_instantiate(call_frame, a->gobject(), nullptr);
+  else if (a->inputarea()) inputarea_instantiate(call_frame, a->inputarea(), nullptr);
 }
 
 // Evaluation.

@@ -82,9 +82,9 @@ static bool call_fits(act *c, const void *eval) {
 // `eval` is the built-in's routine: the statements it runs may make items.
 static bool actions_fit(action *a, const void *eval) {
   for (; a; a = a->next) {
-    if (a->window || a->gobject || a->inputarea) return false;
-    if (!call_fits(a->call, eval) || !tree_fits(a->expr, 0, eval) ||
-        !tree_fits(a->cond, 0, eval) || !tree_fits(a->retexpr, 0, eval) ||
+    if (a->window() || a->gobject() || a->inputarea()) return false;
+    if (!call_fits(a->call(), eval) || !tree_fits(a->expr(), 0, eval) ||
+        !tree_fits(a->cond(), 0, eval) || !tree_fits(a->retexpr(), 0, eval) ||
         !actions_fit(a->body, eval))
       return false;
   }

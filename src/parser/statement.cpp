@@ -78,7 +78,7 @@ int parse_simple(scope *s, int stop, action *a) {
         default: o->flag = F_INT_OPER, o->fn.i = l_ass; break;
       }
       valtype(o);
-      a->expr = o;
+      a->expr_slot() = o;
     } else {
       discard_op(target);
       illegal = true;
@@ -86,7 +86,7 @@ int parse_simple(scope *s, int stop, action *a) {
   } else {
     act *c = alloc_zeroed<act>();
     c->line = static_cast<int16_t>(lex_line);
-    a->call = c;
+    a->call_slot() = c;
     if (!builtin_call(name, c)) {
       add_pending(name, nullptr, c);
     }
@@ -106,7 +106,7 @@ int parse_simple(scope *s, int stop, action *a) {
 
 static int parse_if(scope *s, int stop, action *a) {
   action *c = new_action();
-  c->routine = if_routine;
+  c->routine_slot() = if_routine;
   a->body = c;
   int tok = next_token();
   if (tok != TOK_LPAREN) {
@@ -114,7 +114,7 @@ static int parse_if(scope *s, int stop, action *a) {
     if (tok != TOK_SEMI) tok = skip_msg(tok, stop, load_message(4233, nullptr));
     return next_token();
   }
-  parse_expr(s, stop, &c->cond, 1);  // its end is taken as ")"
+  parse_expr(s, stop, &c->cond_slot(), 1);  // its end is taken as ")"
   c->body = new_action();
   tok = parse_statement(s, stop, next_token(), c->body);
   if (tok == TOK_ELSE) {
@@ -127,14 +127,14 @@ static int parse_if(scope *s, int stop, action *a) {
 
 static int parse_while(scope *s, int stop, action *a) {
   action *c = new_action();
-  c->routine = while_routine;
+  c->routine_slot() = while_routine;
   a->body = c;
   int tok = next_token();
   if (tok != TOK_LPAREN) {
     skip_msg(tok, TOK_SEMI, load_message(4231, nullptr));
     return tok;
   }
-  parse_expr(s, stop, &c->cond, 1);
+  parse_expr(s, stop, &c->cond_slot(), 1);
   c->body = new_action();
   return parse_statement(s, stop, next_token(), c->body);
 }
@@ -156,9 +156,9 @@ static int parse_for(scope *s, int stop, action *a) {
   }
   for_part(s, TOK_SEMI, next_token(), a, "init");
   action *c = new_action();
-  c->routine = for_routine;
+  c->routine_slot() = for_routine;
   loop->body = c;
-  parse_expr(s, TOK_SEMI, &c->cond, 1);  // its end is taken as ";"
+  parse_expr(s, TOK_SEMI, &c->cond_slot(), 1);  // its end is taken as ";"
   action *step = new_action();
   tok = for_part(s, TOK_RPAREN, next_token(), step, "step");
   if (tok != TOK_RPAREN) {
@@ -179,14 +179,14 @@ static int parse_switch(scope *s, int stop, action *a) {
   nest guard;
   if (guard.deep()) return TOK_EOF;
   action *c = new_action();
-  c->routine = switch_routine;
+  c->routine_slot() = switch_routine;
   a->body = c;
   int tok = next_token();
   if (tok != TOK_LPAREN) {
     pmsg(4236);
     return tok;
   }
-  parse_expr(s, TOK_RPAREN, &c->cond, 1);
+  parse_expr(s, TOK_RPAREN, &c->cond_slot(), 1);
   tok = next_token();
   if (tok != TOK_LBRACE) {
     if (tok == TOK_IDENT || tok == TOK_SEMI)
@@ -202,7 +202,7 @@ static int parse_switch(scope *s, int stop, action *a) {
         action *k = new_action();
         place_next(last, k);
         last = k;
-        tok = parse_expr(s, TOK_COLON, &k->cond, 1);
+        tok = parse_expr(s, TOK_COLON, &k->cond_slot(), 1);
         if (tok != TOK_COLON) {
           pmsg(4237);
           if (tok != TOK_EOF) skip_to(TOK_RBRACE);
@@ -240,7 +240,7 @@ static int common(scope *s, int stop, int tok, action *a, bool *done, int simple
     case TOK_IDENT:
       // An event binding's statement ends at its ")"; it is left for the
       // translation list to read.
-      if (odecl *o = find_object(s, lex_name)) parse_object_use(o, s, &a->call);
+      if (odecl *o = find_object(s, lex_name)) parse_object_use(o, s, &a->call_slot());
       else if (simple_stop == TOK_RPAREN && parse_simple(s, TOK_RPAREN, a) == TOK_RPAREN)
         return TOK_RPAREN;
       else if (simple_stop != TOK_RPAREN)
@@ -251,17 +251,17 @@ static int common(scope *s, int stop, int tok, action *a, bool *done, int simple
     case TOK_FOR: return parse_for(s, stop, a);
     case TOK_SWITCH: return parse_switch(s, stop, a);
     case TOK_RETURN:
-      parse_expr(s, stop, &a->retexpr, 1);
+      parse_expr(s, stop, &a->retexpr_slot(), 1);
       return next_token();
     case TOK_INPUTAREA:
-      tok = parse_inputarea(s, &a->inputarea);
+      tok = parse_inputarea(s, &a->inputarea_slot());
       return tok == TOK_SEMI ? next_token() : tok;
     case TOK_WINDOW:
-      tok = parse_window(s, &a->window);
+      tok = parse_window(s, &a->window_slot());
       return tok == TOK_SEMI ? next_token() : tok;
     default:
       if (is_gobject_word(tok)) {
-        tok = parse_gobject(s, &a->gobject, static_cast<uint8_t>(tok));
+        tok = parse_gobject(s, &a->gobject_slot(), static_cast<uint8_t>(tok));
         return tok == TOK_SEMI ? next_token() : tok;
       }
       *done = false;

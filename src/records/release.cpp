@@ -68,14 +68,14 @@ void op_free(op *o) {
 void action_list_free(action *first, int owns) {
   list_free(first, [owns](action *a) {
     action_list_free(a->body, owns);
-    act_free(a->call);
-    op_free(a->expr);
-    op_free(a->cond);
-    op_free(a->retexpr);
+    act_free(a->call());
+    op_free(a->expr());
+    op_free(a->cond());
+    op_free(a->retexpr());
     if (owns) {
-      window_decl_free(a->window);
-      gobject_decl_free(a->gobject);
-      inputarea_decl_free(a->inputarea);
+      window_decl_free(a->window());
+      gobject_decl_free(a->gobject());
+      inputarea_decl_free(a->inputarea());
     }
     delete a;
   });
