@@ -188,10 +188,11 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
   if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
   fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
   uint8_t type = fn->rettype;
-  if (type == VT_INT) fn->retval.i = calculate(a->retexpr());
-  else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr());
+  op *e = a->u.retexpr;   // only return statements come here
+  if (type == VT_INT) fn->retval.i = calculate(e);
+  else if (type == VT_FLOAT) fn->retval.f = f_calculate(e);
   else if (type == VT_TEXT) {
-    char *t = t_calc_dup(a->retexpr());
+    char *t = t_calc_dup(e);
     std::free(fn->retval.t);
     fn->retval.t = t;
   } else {
@@ -223,7 +224,7 @@ __attribute__((noinline)) static bool statement(action *a) {
 
 // The statements an if runs, or NULL (also after a stop).
 static inline action *if_branch(action *c) {
-  bool yes = eval_condition(c->cond());
+  bool yes = eval_condition(c->u.control.cond);   // an if's control record
   if (run_state & RS_STOP_MASK) return nullptr;
   return yes ? c->body : c->next;
 }
@@ -232,16 +233,17 @@ void simulate(action *a) {
   if (run_state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
+    // The kinds fix which shared field is live: it is read unchecked.
     uint8_t k = a->kind;
-    if (k == ST_INT_EXPR) a->expr()->ri(a->expr());
+    if (k == ST_INT_EXPR) a->u.expr->ri(a->u.expr);
     else if (k == ST_IF) {
       action *b = if_branch(a->body);
       // A guard's lone return is the function's return: no loop under it.
       if (b && b->kind == ST_RETURN && !b->next) return perform_return(b);
       if (b) simulate(b);
-    } else if (k == ST_CONTROL) a->body->routine()(a->body);
+    } else if (k == ST_CONTROL) a->body->u.control.routine(a->body);
     else if (k == ST_RETURN) return perform_return(a);
-    else if (k == ST_FLOAT_EXPR) a->expr()->rf(a->expr());
+    else if (k == ST_FLOAT_EXPR) a->u.expr->rf(a->u.expr);
     else if (!statement(a)) return;
     if (run_state & RS_STOP_MASK) return;
     between_statements();
@@ -253,14 +255,14 @@ void if_routine(action *c) { simulate(if_branch(c)); }
 void while_routine(action *c) {
   for (;;) {
     if (run_state & RS_STOP_MASK) return;
-    if (!eval_condition(c->cond())) return;
+    if (!eval_condition(c->u.control.cond)) return;
     simulate(c->body);
   }
 }
 
 void for_routine(action *c) {
   for (;;) {
-    if (!eval_condition(c->cond())) return;
+    if (!eval_condition(c->u.control.cond)) return;
     simulate(c->body);
     if (run_state & RS_STOP_MASK) return;
   }
@@ -278,7 +280,7 @@ static bool case_matches(op *sel, int32_t si, double sf, op *value) {
 
 void switch_routine(action *c) {
   if (run_state & RS_STOP_MASK) return;
-  op *sel = c->cond();
+  op *sel = c->u.control.cond;
   if (!sel) return;
   int32_t si = 0;
   double sf = 0.0;
