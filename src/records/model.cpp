@@ -18,8 +18,9 @@ template <class T> static T *find_in(T *list, const char *name) {
   return nullptr;
 }
 
-// A table of records by name: open, probed in turn, at most half full, so
-// that an entry costs a few pointers where a map node costs a block.
+// A table of records by name: open, probed in turn, at most three quarters
+// full, so that an entry costs about a pointer and a half where a map node
+// costs a block.
 template <class T> struct name_table {
   T **slots = nullptr;
   size_t cap = 0, count = 0;
@@ -34,7 +35,7 @@ template <class T> struct name_table {
   // A named record; one of the same name already there stays unless
   // `replace`.
   void put(T *r, bool replace) {
-    if (2 * (count + 1) > cap) grow();
+    if (4 * (count + 1) > 3 * cap) grow();
     T **a = at(r->name);
     if (!*a) *a = r, count++;
     else if (replace) *a = r;
@@ -75,7 +76,10 @@ void names_free(sim_instance *s) {
 }
 
 template <class T> static void follow_front(name_table<T> &m, T **first, T *head) {
+  size_t n = 0;
+  for (T *r = head; r && r != *first; r = r->next) n++;
   std::vector<T *> added;
+  added.reserve(n);   // a whole program's functions at once: no doubling
   for (T *r = head; r && r != *first; r = r->next) added.push_back(r);
   for (size_t i = added.size(); i-- > 0;)
     if (added[i]->name) m.put(added[i], true);

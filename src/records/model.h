@@ -83,20 +83,22 @@ union value8 {
 
 struct fdecl {
   SCOPE_PREFIX(fdecl)
-  uint8_t rettype;
   value8 retval;
   vdecl *first_byref;
   struct formal *formals;
+  struct vinst **records;     // FORM_RUN: the variables, formals first
+  action *run;
+  uint32_t nvars, nformals;
+  uint8_t rettype;
   // FORM_RUN: `run` is the body every call runs (`body` is gone); FORM_COPY:
   // each call copies `body`; FORM_UNCHOSEN until the first call after the
   // globals exist.
   uint8_t form;
   uint8_t plain_vars;         // every variable a number without initial value
   uint8_t one_scalar;         // and only one, a parameter: its type
-  uint32_t nvars, nformals;
-  struct vinst **records;     // FORM_RUN: the variables, formals first
-  action *run;
+  POOLED(fdecl)
 };
+static_assert(sizeof(fdecl) <= 144, "a program may declare many functions");
 enum : uint8_t { FORM_UNCHOSEN = 0, FORM_RUN = 1, FORM_COPY = 2 };
 
 struct odecl {
