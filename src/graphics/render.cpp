@@ -493,6 +493,55 @@ void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const r
   draw_shape(p, o, target, cover, fill, P.data(), s64, e64);
 }
 
+// Occlusion. A filled box with no pattern and no picture, active and not in
+// a window, puts its colour on every pixel of its points' rectangle inside
+// its clip, save those a static level above closes (a box one pixel wide and
+// high puts none). A draw of the second pass whose every pixel a later such
+// box paints over can be left out.
+
+bool render_occlusion = true;
+
+// The rectangle a box's points span; its fill covers it whole.
+static clip_rect box_area(const gobject *o) {
+  const int32_t *P = o->points->applied.points;
+  return {std::min<int64_t>(P[0], P[2]), std::min<int64_t>(P[1], P[3]), std::max<int64_t>(P[0], P[2]),
+          std::max<int64_t>(P[1], P[3])};
+}
+
+static bool filled_box(const gobject *o) {
+  return o->kind == char(KIND_BOX) && applied_or(o->fill, 0) != 0 && o->points && o->npoints >= 2;
+}
+
+// The pixels the second pass's draw of `o` surely paints in its own colour.
+static clip_rect opaque_area(const gobject *o, clip_rect B) {
+  clip_rect none{0, 0, 0, 0};
+  if (!filled_box(o) || o->window || inactive(o->active) || o->image) return none;
+  int t = o->texture ? o->texture->value.i : 0;
+  if (t > 0 && t < TEXTURE_COUNT) return none;
+  clip_rect a = box_area(o);
+  if (a.width() < 2 || a.height() < 2) return none;
+  return meet(meet(a, normal(o->extent)), B);
+}
+
+// Whether the second pass may leave out drawing `x` within `r`: `c`, drawn
+// after it, paints every pixel that draw would put. Only a draw whose sole
+// effect is pixels inside `r` qualifies: not a window (its objects' `visible`
+// flags), not an inactive object (its own), not an image (its scaled copy).
+static bool painted_over(const gobject *x, clip_rect r, const gobject *c, clip_rect B) {
+  if (!render_occlusion || !c || x->window || inactive(x->active) || x->kind == char(KIND_IMAGE))
+    return false;
+  // What a static level above `c` closes must be closed for `x` as well.
+  level_node *nc = node_above(c), *nx = node_above(x);
+  if (nc && nc->mask && (!nx || nx->mask != nc->mask)) return false;
+  clip_rect a = opaque_area(c, B);
+  if (a.empty()) return false;
+  if (filled_box(x)) r = meet(r, box_area(x));
+  return r.empty() ||
+         (r.left >= a.left && r.right <= a.right && r.top >= a.top && r.bottom <= a.bottom);
+}
+
+static bool painted_over(const typwin *, clip_rect, const gobject *, clip_rect) { return false; }
+
 void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   if (R->w <= 0 || R->h <= 0 || !target) return;
@@ -845,12 +894,28 @@ void render_cycle(sim_instance *s) {
   // When a good part of the picture changed, walking the levels finds the
   // items in order for less than sorting them.
   bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
+  // The changed items in the second pass's order, each drawn whole there:
+  // what a draw before one of them puts may be painted over.
+  static std::vector<const gobject *> order;   // none for a window
+  order.clear();
   // First pass: damage in level order; the old areas are restored at once.
+  // Only restores write the drawing buffer in this pass, so an area inside
+  // the one restored last needs no second copy.
+  clip_rect restored{0, 0, 0, 0};
   auto damage = [&](auto *item) {
     size_t before = old_areas->size();
     first_pass(item, B, &dirty);
-    if (old_areas->size() > before) restore_background(p, s, meet(old_areas->back(), B));
+    if (old_areas->size() > before) {
+      clip_rect a = meet(old_areas->back(), B);
+      if (!render_occlusion || a.left < restored.left || a.right > restored.right ||
+          a.top < restored.top || a.bottom > restored.bottom) {
+        restore_background(p, s, a);
+        restored = a;
+      }
+    }
     file_item(x, item);
+    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, gobject>) order.push_back(item);
+    else order.push_back(nullptr);
   };
   auto each_item = [&](auto visit) {
     for (level_node *n = s->levels; n; n = n->next) {
@@ -878,6 +943,8 @@ void render_cycle(sim_instance *s) {
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
+  size_t met = 0;   // changed items drawn so far
+  auto next_changed = [&](size_t i) { return i < order.size() ? order[i] : nullptr; };
   static std::vector<uint32_t> meets;
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
@@ -885,13 +952,16 @@ void render_cycle(sim_instance *s) {
       clip_rect e = normal(item->extent);
       grid_meets(e, k, &meets);
       for (uint32_t id : meets) {
-        rect r = to_rect(meet(meet(entry_at(id), e), B));
+        clip_rect c = meet(meet(entry_at(id), e), B);
+        if (painted_over(item, c, next_changed(met), B)) continue;
+        rect r = to_rect(c);
         draw(&r);
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k++;
+      met++;
       clip_rect e = normal(item->extent);
-      if (overlap(e, B)) {
+      if (overlap(e, B) && !painted_over(item, meet(e, B), next_changed(met), B)) {
         rect r = to_rect(meet(e, B));
         draw(&r);
       }
