@@ -496,8 +496,8 @@ void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const r
 // Occlusion. A filled box with no pattern and no picture, active and not in
 // a window, puts its colour on every pixel of its points' rectangle inside
 // its clip, save those a static level above closes (a box one pixel wide and
-// high puts none). A draw of the second pass whose every pixel a later such
-// box paints over can be left out.
+// high puts none). What a draw of the second pass would put where a later
+// such box paints is overwritten, and need not be drawn.
 
 bool render_occlusion = true;
 
@@ -512,35 +512,53 @@ static bool filled_box(const gobject *o) {
   return o->kind == char(KIND_BOX) && applied_or(o->fill, 0) != 0 && o->points && o->npoints >= 2;
 }
 
+static bool patterned(const gobject *o) {
+  int t = o->texture ? o->texture->value.i : 0;
+  return t > 0 && t < TEXTURE_COUNT;
+}
+
+// A box of one colour: its pixels depend on their place alone, not on the
+// clip's corner (a pattern and a picture's tile are anchored there).
+static bool plain_box(const gobject *o) { return filled_box(o) && !o->image && !patterned(o); }
+
 // The pixels the second pass's draw of `o` surely paints in its own colour.
 static clip_rect opaque_area(const gobject *o, clip_rect B) {
   clip_rect none{0, 0, 0, 0};
-  if (!filled_box(o) || o->window || inactive(o->active) || o->image) return none;
-  int t = o->texture ? o->texture->value.i : 0;
-  if (t > 0 && t < TEXTURE_COUNT) return none;
+  if (!plain_box(o) || o->window || inactive(o->active)) return none;
   clip_rect a = box_area(o);
   if (a.width() < 2 || a.height() < 2) return none;
   return meet(meet(a, normal(o->extent)), B);
 }
 
-// Whether the second pass may leave out drawing `x` within `r`: `c`, drawn
-// after it, paints every pixel that draw would put. Only a draw whose sole
-// effect is pixels inside `r` qualifies: not a window (its objects' `visible`
-// flags), not an inactive object (its own), not an image (its scaled copy).
-static bool painted_over(const gobject *x, clip_rect r, const gobject *c, clip_rect B) {
+// What the second pass must still draw of `x` within `*r`, `c` being the
+// next item drawn whole after it: nothing (false) when `c` paints over every
+// pixel that draw would put; else `*r`, cut for a plain box to the one
+// rectangle of its own area that `c` leaves, where it can be one. Only a draw
+// whose sole effect is pixels inside `*r` is left out: not a window (its
+// objects' `visible` flags), not an inactive object (its own), not an image
+// (its scaled copy).
+static bool left_to_draw(const gobject *x, clip_rect *r, const gobject *c, clip_rect B) {
   if (!render_occlusion || !c || x->window || inactive(x->active) || x->kind == char(KIND_IMAGE))
-    return false;
+    return true;
   // What a static level above `c` closes must be closed for `x` as well.
   level_node *nc = node_above(c), *nx = node_above(x);
-  if (nc && nc->mask && (!nx || nx->mask != nc->mask)) return false;
+  if (nc && nc->mask && (!nx || nx->mask != nc->mask)) return true;
   clip_rect a = opaque_area(c, B);
-  if (a.empty()) return false;
-  if (filled_box(x)) r = meet(r, box_area(x));
-  return r.empty() ||
-         (r.left >= a.left && r.right <= a.right && r.top >= a.top && r.bottom <= a.bottom);
+  if (a.empty()) return true;
+  clip_rect d = filled_box(x) ? meet(*r, box_area(x)) : *r;
+  if (d.empty()) return false;
+  bool across = a.left <= d.left && a.right >= d.right, down = a.top <= d.top && a.bottom >= d.bottom;
+  if (across && down) return false;
+  if (!plain_box(x)) return true;
+  if (down && a.left <= d.left && a.right > d.left) d.left = a.right;
+  else if (down && a.right >= d.right && a.left < d.right) d.right = a.left;
+  else if (across && a.top <= d.top && a.bottom > d.top) d.top = a.bottom;
+  else if (across && a.bottom >= d.bottom && a.top < d.bottom) d.bottom = a.top;
+  *r = d;
+  return true;
 }
 
-static bool painted_over(const typwin *, clip_rect, const gobject *, clip_rect) { return false; }
+static bool left_to_draw(const typwin *, clip_rect *, const gobject *, clip_rect) { return true; }
 
 void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
@@ -953,7 +971,7 @@ void render_cycle(sim_instance *s) {
       grid_meets(e, k, &meets);
       for (uint32_t id : meets) {
         clip_rect c = meet(meet(entry_at(id), e), B);
-        if (painted_over(item, c, next_changed(met), B)) continue;
+        if (!left_to_draw(item, &c, next_changed(met), B)) continue;
         rect r = to_rect(c);
         draw(&r);
       }
@@ -961,8 +979,9 @@ void render_cycle(sim_instance *s) {
       if (st != REDRAW_RESTORE) k++;
       met++;
       clip_rect e = normal(item->extent);
-      if (overlap(e, B) && !painted_over(item, meet(e, B), next_changed(met), B)) {
-        rect r = to_rect(meet(e, B));
+      clip_rect c = meet(e, B);
+      if (overlap(e, B) && left_to_draw(item, &c, next_changed(met), B)) {
+        rect r = to_rect(c);
         draw(&r);
       }
     } else {
