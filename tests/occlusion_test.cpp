@@ -226,8 +226,9 @@ TEST_F(scenes, RandomScenesDrawTheSameWithAndWithoutLeavingOutHiddenDraws) {
 
 // The cases the skip is for, and those next to them: every box following
 // one counter (each pass a new one, all in one place), boxes under a new one
-// at a higher level, boxes that differ from the one above them by a pixel, a
-// static level above, a pattern, an inactive box on top.
+// at a higher level, boxes over a new one, boxes that differ from the one
+// above them by a pixel, a static level above, a pattern, an inactive box on
+// top.
 TEST_F(scenes, BoxesUnderABoxTheSameOrAPixelApartDrawTheSame) {
   const char *cases[] = {
       "int i;\nmain() {\n  resizeWindow(80, 60);\n  while (i < 30) {\n"
@@ -235,6 +236,11 @@ TEST_F(scenes, BoxesUnderABoxTheSameOrAPixelApartDrawTheSame) {
       "    output;\n    i = i + 1;\n  }\n}\n",
       "int i;\nmain() {\n  resizeWindow(80, 60);\n  while (i < 30) {\n"
       "    box points = ((#i % 20, 0), (#i % 20 + 30, 30)), color = #i * 70001, fill = 1, level = #i;\n"
+      "    output;\n    i = i + 1;\n  }\n}\n",
+      // A picture growing one box at a time: each new one goes under the
+      // ones before it, which redraw over it where they are not hidden.
+      "int i;\nmain() {\n  resizeWindow(80, 60);\n  while (i < 40) {\n"
+      "    box points = ((#i % 25, #i % 3), (#i % 25 + 30, #i % 3 + 30)), color = #i * 70001, fill = 1;\n"
       "    output;\n    i = i + 1;\n  }\n}\n",
       "int i, d;\nmain() {\n  resizeWindow(80, 60);\n"
       "  box points = ((5, 5), (40, 40)), color = 0x00FF00, fill = 1, level = 3;\n"

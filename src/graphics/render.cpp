@@ -530,21 +530,27 @@ static clip_rect opaque_area(const gobject *o, clip_rect B) {
   return meet(meet(a, normal(o->extent)), B);
 }
 
-// What the second pass must still draw of `x` within `*r`, `c` being the
-// next item drawn whole after it: nothing (false) when `c` paints over every
-// pixel that draw would put; else `*r`, cut for a plain box to the one
-// rectangle of its own area that `c` leaves, where it can be one. Only a draw
-// whose sole effect is pixels inside `*r` is left out: not a window (its
+// The coverage holder whose closed pixels an object's draw leaves alone.
+static const pixmap *holder_of(const gobject *o) {
+  level_node *n = node_above(o);
+  return n ? n->mask : nullptr;
+}
+
+// Whether the second pass may leave out a draw of `o`, or part of it: only
+// when pixels inside its clip are its sole effect. Not a window (its
 // objects' `visible` flags), not an inactive object (its own), not an image
 // (its scaled copy).
-static bool left_to_draw(const gobject *x, clip_rect *r, const gobject *c, clip_rect B) {
-  if (!render_occlusion || !c || x->window || inactive(x->active) || x->kind == char(KIND_IMAGE))
-    return true;
-  // What a static level above `c` closes must be closed for `x` as well.
-  level_node *nc = node_above(c), *nx = node_above(x);
-  if (nc && nc->mask && (!nx || nx->mask != nc->mask)) return true;
-  clip_rect a = opaque_area(c, B);
-  if (a.empty()) return true;
+static bool may_leave_out(const gobject *o) {
+  return render_occlusion && !o->window && !inactive(o->active) && o->kind != char(KIND_IMAGE);
+}
+
+// What the second pass must still draw of `x` within `*r` when `a` is
+// painted over after it by boxes whose static cover holder is `h`: nothing
+// (false) when `a` holds every pixel that draw would put; else `*r`, cut for
+// a plain box to the one rectangle of its own area that `a` leaves, where it
+// can be one. What the holder closes for those boxes must be closed for `x`.
+static bool left_to_draw(const gobject *x, clip_rect *r, clip_rect a, const pixmap *h) {
+  if (a.empty() || (h && h != holder_of(x))) return true;
   clip_rect d = filled_box(x) ? meet(*r, box_area(x)) : *r;
   if (d.empty()) return false;
   bool across = a.left <= d.left && a.right >= d.right, down = a.top <= d.top && a.bottom >= d.bottom;
@@ -557,8 +563,6 @@ static bool left_to_draw(const gobject *x, clip_rect *r, const gobject *c, clip_
   *r = d;
   return true;
 }
-
-static bool left_to_draw(const typwin *, clip_rect *, const gobject *, clip_rect) { return true; }
 
 void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
@@ -891,6 +895,71 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   sort_by_place(x, out);
 }
 
+// The second pass's items in order.
+struct pass_item {
+  void *item;   // typwin or gobject
+  bool window;
+};
+
+static pass_item pass_item_of(typwin *w) { return {w, true}; }
+static pass_item pass_item_of(gobject *o) { return {o, false}; }
+
+// The second pass's draws, planned from its last item back so that what
+// later draws paint over is known before a draw is made: a filled box of
+// one colour covers what earlier draws put where it is drawn, whole (a
+// changed item) or on one damage entry (an unchanged one). The nearest such
+// box is kept: boxes of a picture that grows one at a time lie close.
+struct pass_plan {
+  std::vector<clip_rect> steps;       // every draw's clip, in drawing order
+  std::vector<uint32_t> counts;       // the draws of each item
+  std::vector<clip_rect> cover;       // by entry: what the nearest later draw on it paints over
+  std::vector<const pixmap *> holder; // by entry: that draw's coverage holder
+};
+
+static void plan_pass(const std::vector<pass_item> &items, clip_rect B, pass_plan *pl) {
+  size_t entries = grid.nold + new_areas->size();
+  pl->steps.clear();
+  pl->counts.assign(items.size(), 0);
+  pl->cover.assign(entries, clip_rect{0, 0, 0, 0});
+  pl->holder.assign(entries, nullptr);
+  // k: the changed items (not restores only) before an item.
+  int64_t k = 0;
+  for (pass_item v : items) {
+    int st = v.window ? static_cast<typwin *>(v.item)->status : static_cast<gobject *>(v.item)->status;
+    if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE && st != REDRAW_RESTORE) k++;
+  }
+  clip_rect later{0, 0, 0, 0};   // what the nearest later changed box paints over
+  const pixmap *later_holder = nullptr;
+  static std::vector<uint32_t> meets;
+  for (size_t i = items.size(); i-- > 0;) {
+    pass_item v = items[i];
+    const gobject *o = v.window ? nullptr : static_cast<const gobject *>(v.item);
+    int st = o ? o->status : static_cast<typwin *>(v.item)->status;
+    clip_rect e = normal(o ? o->extent : static_cast<typwin *>(v.item)->extent);
+    bool out = o && may_leave_out(o);
+    clip_rect a = o && render_occlusion ? opaque_area(o, B) : clip_rect{0, 0, 0, 0};
+    size_t first = pl->steps.size();
+    if (st == REDRAW_NONE) {
+      grid_meets(e, k, &meets);
+      for (size_t j = meets.size(); j-- > 0;) {
+        uint32_t id = meets[j];
+        clip_rect whole_part = meet(meet(entry_at(id), e), B), c = whole_part;
+        if (!out || (left_to_draw(o, &c, later, later_holder) && left_to_draw(o, &c, pl->cover[id], pl->holder[id])))
+          pl->steps.push_back(c);
+        clip_rect q = meet(a, whole_part);
+        if (!q.empty()) pl->cover[id] = q, pl->holder[id] = holder_of(o);
+      }
+    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
+      if (st != REDRAW_RESTORE) k--;
+      clip_rect c = meet(e, B);
+      if (overlap(e, B) && (!out || left_to_draw(o, &c, later, later_holder))) pl->steps.push_back(c);
+      if (!a.empty()) later = a, later_holder = holder_of(o);
+    }
+    pl->counts[i] = uint32_t(pl->steps.size() - first);
+  }
+  std::reverse(pl->steps.begin(), pl->steps.end());
+}
+
 void render_cycle(sim_instance *s) {
   painter &p = the_painter;
   damage_make();
@@ -912,10 +981,6 @@ void render_cycle(sim_instance *s) {
   // When a good part of the picture changed, walking the levels finds the
   // items in order for less than sorting them.
   bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
-  // The changed items in the second pass's order, each drawn whole there:
-  // what a draw before one of them puts may be painted over.
-  static std::vector<const gobject *> order;   // none for a window
-  order.clear();
   // First pass: damage in level order; the old areas are restored at once.
   // Only restores write the drawing buffer in this pass, so an area inside
   // the one restored last needs no second copy.
@@ -932,8 +997,6 @@ void render_cycle(sim_instance *s) {
       }
     }
     file_item(x, item);
-    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, gobject>) order.push_back(item);
-    else order.push_back(nullptr);
   };
   auto each_item = [&](auto visit) {
     for (level_node *n = s->levels; n; n = n->next) {
@@ -960,48 +1023,11 @@ void render_cycle(sim_instance *s) {
   grid_due = true;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
-  int64_t k = 0;
-  size_t met = 0;   // changed items drawn so far
-  auto next_changed = [&](size_t i) { return i < order.size() ? order[i] : nullptr; };
-  static std::vector<uint32_t> meets;
-  auto redraw = [&](auto *item, auto draw) {
-    int st = item->status;
-    if (st == REDRAW_NONE) {
-      clip_rect e = normal(item->extent);
-      grid_meets(e, k, &meets);
-      for (uint32_t id : meets) {
-        clip_rect c = meet(meet(entry_at(id), e), B);
-        if (!left_to_draw(item, &c, next_changed(met), B)) continue;
-        rect r = to_rect(c);
-        draw(&r);
-      }
-    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
-      if (st != REDRAW_RESTORE) k++;
-      met++;
-      clip_rect e = normal(item->extent);
-      clip_rect c = meet(e, B);
-      if (overlap(e, B) && left_to_draw(item, &c, next_changed(met), B)) {
-        rect r = to_rect(c);
-        draw(&r);
-      }
-    } else {
-      bad_status(st);
-    }
-    item->status = REDRAW_NONE;
-  };
-  auto visit_item = [&](auto *item) {
-    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
-      redraw(item, [&](rect *rr) { draw_window(p, s, item, nullptr, rr); });
-    else
-      redraw(item, [&](rect *rr) { draw_object(p, s, item, nullptr, rr, 0, 0); });
-  };
-  auto visit = [&](item_ref r) {
-    item_slot &sl = x->slots[r.slot];
-    if (sl.window) visit_item(static_cast<typwin *>(sl.item));
-    else visit_item(static_cast<gobject *>(sl.item));
-  };
+  static std::vector<pass_item> items;
+  items.clear();
+  auto add = [&](auto *item) { items.push_back(pass_item_of(item)); };
   if (walk) {
-    each_item(visit_item);
+    each_item(add);
   } else {
     damaged_items(x, &unchanged);
     size_t i = 0, j = 0;
@@ -1009,8 +1035,24 @@ void render_cycle(sim_instance *s) {
       bool take_changed = j == unchanged.size() ||
                           (i < changed.size() && place_of(x->slots[changed[i].slot]) <
                                                      place_of(x->slots[unchanged[j].slot]));
-      visit(take_changed ? changed[i++] : unchanged[j++]);
+      item_slot &sl = x->slots[(take_changed ? changed[i++] : unchanged[j++]).slot];
+      items.push_back({sl.item, bool(sl.window)});
     }
+  }
+  static pass_plan plan;
+  plan_pass(items, B, &plan);
+  size_t at = 0;
+  for (size_t i = 0; i < items.size(); i++) {
+    pass_item v = items[i];
+    int st = v.window ? static_cast<typwin *>(v.item)->status : static_cast<gobject *>(v.item)->status;
+    if (st < REDRAW_NONE || st > REDRAW_TEXT_MOVE) bad_status(st);
+    for (uint32_t n = 0; n < plan.counts[i]; n++) {
+      rect r = to_rect(plan.steps[at++]);
+      if (v.window) draw_window(p, s, static_cast<typwin *>(v.item), nullptr, &r);
+      else draw_object(p, s, static_cast<gobject *>(v.item), nullptr, &r, 0, 0);
+    }
+    if (v.window) static_cast<typwin *>(v.item)->status = REDRAW_NONE;
+    else static_cast<gobject *>(v.item)->status = REDRAW_NONE;
   }
   if (!dirty.empty()) {
     clip_rect d = meet(dirty, B);
