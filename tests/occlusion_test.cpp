@@ -217,7 +217,7 @@ struct scenes : ::testing::Test {
 };
 
 TEST_F(scenes, RandomScenesDrawTheSameWithAndWithoutLeavingOutHiddenDraws) {
-  for (unsigned seed = 1; seed <= 300; seed++) {
+  for (unsigned seed = 1; seed <= 1000; seed++) {
     scene sc(seed);
     agree(sc.program(), "scene" + std::to_string(seed));
     if (HasFatalFailure()) return;
