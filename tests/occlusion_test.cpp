@@ -47,7 +47,7 @@ struct capturing_host : recording_host {
 };
 
 capturing_host run(const std::string &path, bool occlusion) {
-  static bool drawing = (palette_init(), wdraw_init(), wdraw_resize(640, 400), true);
+  static bool drawing = (palette_init(), true);
   (void)drawing;
   capturing_host h;
   host *saved = the_host();

@@ -13,7 +13,6 @@
 #include "engine/vinst.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
-#include "graphics/wdraw.h"
 #include "records/model.h"
 #include "parser/parser.h"
 
@@ -41,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The picture: what the player sets up before a program runs. Buffers
     // (resizeWindow) and pictures are held small.
     palette_init();
-    wdraw_init();
-    wdraw_resize(640, 400);
     image_max_side = 2048;
     image_max_pixels = 1 << 20;
   }
