@@ -650,7 +650,7 @@ struct pass_plan {
   std::vector<uint32_t> counts;       // the draws of each item
   std::vector<clip_rect> cover;       // by entry: what the nearest later draw on it paints over
   std::vector<const pixmap *> holder; // by entry: that draw's coverage holder
-  std::vector<uint32_t> meets;
+  std::vector<uint32_t> meets;        // the entries one item meets
 };
 
 struct render_index {
@@ -663,12 +663,11 @@ struct render_index {
   std::vector<uint32_t> cell_seen; // by cell: the cycle that read it last
   uint32_t cycle;
   damage areas;                   // the cycle's damage
-  // Work lists of one cycle: its changed and unchanged items, the entries
-  // one item meets, and refs with their places while they are sorted.
+  // Work lists of one cycle: its changed and unchanged items, refs with
+  // their places while they are sorted, the second pass's items and draws.
   std::vector<item_ref> now_changed, now_unchanged;
-  std::vector<uint32_t> meets;
   std::vector<std::pair<place, item_ref>> keyed;
-  std::vector<pass_item> pass;    // the second pass's items, and its draws
+  std::vector<pass_item> pass;
   pass_plan plan;
 };
 
