@@ -502,19 +502,6 @@ static bool patterned(const gobject *o) {
   return t > 0 && t < TEXTURE_COUNT;
 }
 
-// A box of one colour: its pixels depend on their place alone, not on the
-// clip's corner (a pattern and a picture's tile are anchored there).
-static bool plain_box(const gobject *o) { return filled_box(o) && !o->image && !patterned(o); }
-
-// The pixels the second pass's draw of `o` surely paints in its own colour.
-static clip_rect opaque_area(const gobject *o, clip_rect B) {
-  clip_rect none{0, 0, 0, 0};
-  if (!plain_box(o) || o->window || inactive(o->active)) return none;
-  clip_rect a = box_area(o);
-  if (a.width() < 2 || a.height() < 2) return none;
-  return meet(meet(a, normal(o->extent)), B);
-}
-
 // The coverage holder whose closed pixels an object's draw leaves alone.
 static const pixmap *holder_of(const gobject *o) {
   level_node *n = node_above(o);
@@ -529,18 +516,42 @@ static bool may_leave_out(const gobject *o) {
   return render_occlusion && !o->window && !inactive(o->active) && o->kind != char(KIND_IMAGE);
 }
 
+// What the plan needs of an object it may leave out, read once.
+struct hideable {
+  bool filled;        // a filled box: it draws inside its area alone
+  bool plain;         // of one colour: its pixels depend on their place
+                      // alone, not on the clip's corner (a pattern and a
+                      // picture's tile are anchored there)
+  clip_rect area;     // its box's area when filled
+  clip_rect paints;   // what its draws surely paint in its colour
+  const pixmap *holder;
+};
+
+static hideable hideable_of(const gobject *o, clip_rect B) {
+  hideable h{};
+  h.filled = filled_box(o);
+  if (h.filled) {
+    h.area = box_area(o);
+    h.plain = !o->image && !patterned(o);
+    if (h.plain && h.area.width() >= 2 && h.area.height() >= 2)
+      h.paints = meet(meet(h.area, normal(o->extent)), B);
+  }
+  h.holder = holder_of(o);
+  return h;
+}
+
 // What the second pass must still draw of `x` within `*r` when `a` is
 // painted over after it by boxes whose static cover holder is `h`: nothing
 // (false) when `a` holds every pixel that draw would put; else `*r`, cut for
 // a plain box to the one rectangle of its own area that `a` leaves, where it
 // can be one. What the holder closes for those boxes must be closed for `x`.
-static bool left_to_draw(const gobject *x, clip_rect *r, clip_rect a, const pixmap *h) {
-  if (a.empty() || (h && h != holder_of(x))) return true;
-  clip_rect d = filled_box(x) ? meet(*r, box_area(x)) : *r;
+static bool left_to_draw(const hideable &x, clip_rect *r, clip_rect a, const pixmap *h) {
+  if (a.empty() || (h && h != x.holder)) return true;
+  clip_rect d = x.filled ? meet(*r, x.area) : *r;
   if (d.empty()) return false;
   bool across = a.left <= d.left && a.right >= d.right, down = a.top <= d.top && a.bottom >= d.bottom;
   if (across && down) return false;
-  if (!plain_box(x)) return true;
+  if (!x.plain) return true;
   if (down && a.left <= d.left && a.right > d.left) d.left = a.right;
   else if (down && a.right >= d.right && a.left < d.right) d.right = a.left;
   else if (across && a.top <= d.top && a.bottom > d.top) d.top = a.bottom;
@@ -931,24 +942,25 @@ static void plan_pass(damage &d, const std::vector<pass_item> &items, clip_rect 
     int st = v.status();
     clip_rect e = normal(o ? o->extent : v.win()->extent);
     bool out = o && may_leave_out(o);
-    clip_rect a = out ? opaque_area(o, B) : clip_rect{0, 0, 0, 0};
+    hideable hx = out ? hideable_of(o, B) : hideable{};
+    clip_rect a = hx.paints;
     size_t first = pl->steps.size();
     if (st == REDRAW_NONE) {
       grid_meets(d, e, k, &pl->meets);
       for (size_t j = pl->meets.size(); j-- > 0;) {
         uint32_t id = pl->meets[j];
         clip_rect part = meet(meet(entry_at(d, id), e), B), c = part;
-        if (!out || (left_to_draw(o, &c, later, later_holder) &&
-                     left_to_draw(o, &c, pl->cover[id], pl->holder[id])))
+        if (!out || (left_to_draw(hx, &c, later, later_holder) &&
+                     left_to_draw(hx, &c, pl->cover[id], pl->holder[id])))
           pl->steps.push_back(c);
         clip_rect q = meet(a, part);
-        if (!q.empty()) pl->cover[id] = q, pl->holder[id] = holder_of(o);
+        if (!q.empty()) pl->cover[id] = q, pl->holder[id] = hx.holder;
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
       if (st != REDRAW_RESTORE) k--;
       clip_rect c = meet(e, B);
-      if (overlap(e, B) && (!out || left_to_draw(o, &c, later, later_holder))) pl->steps.push_back(c);
-      if (!a.empty()) later = a, later_holder = holder_of(o);
+      if (overlap(e, B) && (!out || left_to_draw(hx, &c, later, later_holder))) pl->steps.push_back(c);
+      if (!a.empty()) later = a, later_holder = hx.holder;
     }
     pl->counts[i] = uint32_t(pl->steps.size() - first);
   }
