@@ -173,12 +173,11 @@ void web_host::pump() {
     js_yield(0);
   }
   take_page_events();
-  if (script) script(host_tick());
+  feed();
 }
 
 void web_host::wait_until(uint32_t until) {
-  uint32_t next = script ? script(host_tick()) : WEB_SCRIPT_END;
-  if (next != WEB_SCRIPT_END && static_cast<int32_t>(next - until) < 0) until = next;
+  until = first_due(until);
   wait_boxes();
   int32_t left = static_cast<int32_t>(until - host_tick());
   web_flush();
@@ -186,10 +185,10 @@ void web_host::wait_until(uint32_t until) {
 }
 
 void web_host::wait_message() {
-  uint32_t next = script ? script(host_tick()) : WEB_SCRIPT_END;
+  uint32_t next = feed();
   if (clock_is_virtual()) {
     // As headless: the scripted input is all there will be.
-    if (next == WEB_SCRIPT_END) {
+    if (next == SCRIPT_END) {
       window_closed();
       return;
     }
@@ -198,10 +197,10 @@ void web_host::wait_message() {
     return;
   }
   wait_boxes();
-  int32_t left = next == WEB_SCRIPT_END ? 1000 : static_cast<int32_t>(next - host_tick());
+  int32_t left = next == SCRIPT_END ? 1000 : static_cast<int32_t>(next - host_tick());
   web_flush();
   js_yield(left > 0 ? left : 0);
-  if (script) script(host_tick());
+  feed();
 }
 
 void web_host::pointer(int *x, int *y) {
@@ -245,7 +244,7 @@ bool web_host::edit_text(const char *text, char **result) {
 }
 
 void web_host::run_commands() {
-  if (commands) commands();
+  scripted_host::run_commands();
   if (reload_wanted) {
     reload_wanted = false;
     if (current_sim && current_sim->file_name) reloadURL(current_sim->file_name);
