@@ -39,21 +39,23 @@ std::vector<shape> make_shapes(int n, unsigned seed) {
   return v;
 }
 
+painter *paint;   // made by the setup
+
 void open_clip(const shape &s) {
-  gc_copy(template_gc, draw_gc);
-  gc_set_foreground(draw_gc, s.colour);
-  r_pat_blt(scratch_mask, 0, 0, s.w + 8, s.h + 8, WHITENESS);
-  gc_set_clip_rectangle(draw_gc, s.x - 4, s.y - 4, s.w + 8, s.h + 8);
-  gc_set_clip_mask(draw_gc, scratch_mask);
+  gc_copy(paint->template_gc, paint->draw_gc);
+  gc_set_foreground(paint->draw_gc, s.colour);
+  r_pat_blt(paint->scratch_mask, 0, 0, s.w + 8, s.h + 8, WHITENESS);
+  gc_set_clip_rectangle(paint->draw_gc, s.x - 4, s.y - 4, s.w + 8, s.h + 8);
+  gc_set_clip_mask(paint->draw_gc, paint->scratch_mask);
 }
 
 void draw_filled(pixmap *t, const shape &s) {
   open_clip(s);
-  if (s.kind == 0) fill_rectangle(t, draw_gc, s.x, s.y, s.w, s.h);
-  else if (s.kind == 1) draw_pie(t, draw_gc, s.x, s.y, s.w, s.h, 30 * 64, 270 * 64);
+  if (s.kind == 0) fill_rectangle(*paint, t, paint->draw_gc, s.x, s.y, s.w, s.h);
+  else if (s.kind == 1) draw_pie(*paint, t, paint->draw_gc, s.x, s.y, s.w, s.h, 30 * 64, 270 * 64);
   else {
     int xy[] = {s.x, s.y, s.x + s.w, s.y + s.h / 3, s.x + s.w / 2, s.y + s.h, s.x + s.w / 4, s.y + s.h / 2};
-    fill_polygon(t, draw_gc, xy, 4);
+    fill_polygon(*paint, t, paint->draw_gc, xy, 4);
   }
 }
 
@@ -62,16 +64,16 @@ void draw_outline(pixmap *t, const shape &s) {
   open_clip(s);
   int lw = s.width == 1 ? 0 : s.width;
   if (s.dashes) {
-    gc_set_dashes(draw_gc, 0, dash_lists[s.dashes], 2);
-    gc_set_line_attributes(draw_gc, lw, LINE_ON_OFF_DASH, 1, 0);
+    gc_set_dashes(paint->draw_gc, 0, dash_lists[s.dashes], 2);
+    gc_set_line_attributes(paint->draw_gc, lw, LINE_ON_OFF_DASH, 1, 0);
   } else {
-    gc_set_line_attributes(draw_gc, lw, LINE_SOLID, 1, 0);
+    gc_set_line_attributes(paint->draw_gc, lw, LINE_SOLID, 1, 0);
   }
-  if (s.kind == 0) draw_rectangle(t, draw_gc, s.x, s.y, s.w - 1, s.h - 1);
-  else if (s.kind == 1) draw_arc(t, draw_gc, s.x, s.y, s.w - 1, s.h - 1, 0, 360 * 64);
+  if (s.kind == 0) draw_rectangle(*paint, t, paint->draw_gc, s.x, s.y, s.w - 1, s.h - 1);
+  else if (s.kind == 1) draw_arc(*paint, t, paint->draw_gc, s.x, s.y, s.w - 1, s.h - 1, 0, 360 * 64);
   else {
     int xy[] = {s.x, s.y, s.x + s.w, s.y + s.h / 3, s.x + s.w / 2, s.y + s.h, s.x, s.y};
-    draw_lines(t, draw_gc, xy, 4);
+    draw_lines(*paint, t, paint->draw_gc, xy, 4);
   }
 }
 
@@ -80,8 +82,7 @@ struct setup {
   std::vector<shape> filled, outlines;
   setup() {
     palette_build();
-    wdraw_init();
-    wdraw_resize(640, 400);
+    paint = painter_new(640, 400);
     target = pixmap_create(640, 400);
     filled = make_shapes(500, 1);
     outlines = make_shapes(500, 2);

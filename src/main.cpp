@@ -21,7 +21,6 @@
 #include "graphics/frames.h"
 #include "graphics/palette.h"
 #include "graphics/record.h"
-#include "graphics/wdraw.h"
 #include "base/headless.h"
 #include "net/url.h"
 #include "records/model.h"
@@ -256,8 +255,6 @@ int main(int argc, char **argv) {
   host_tick();   // program time starts with the player
   if (o.virtual_time) clock_make_virtual();
   palette_init();
-  wdraw_init();
-  wdraw_resize(SIM_WIDTH, SIM_HEIGHT);   // the headless client window
 
   url_init();
   settings_start(settings);

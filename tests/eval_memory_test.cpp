@@ -12,7 +12,6 @@
 #include "driver/driver.h"
 #include "engine/vinst.h"
 #include "graphics/palette.h"
-#include "graphics/wdraw.h"
 #include "records/model.h"
 #include "support.h"
 
@@ -52,7 +51,7 @@ struct sampling_host : recording_host {
 };
 
 size_t run(const std::string &program, sampling_host &h) {
-  static bool drawing = (palette_init(), wdraw_init(), wdraw_resize(640, 400), true);
+  static bool drawing = (palette_init(), true);
   (void)drawing;
   temp_file prog(program);
   host *saved = the_host();

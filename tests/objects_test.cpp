@@ -50,6 +50,46 @@ TEST(Setters, GraphicObjectsByKind) {
     }
 }
 
+// A new attribute holds its initial value as the type its readers ask for;
+// a read of another type finds nothing.
+TEST(Setters, InitialValuesHeldByTheirType) {
+  const struct {
+    uint8_t kind, code, tag;
+    int32_t i;
+    const char *t;
+  } cases[] = {
+      {KIND_ARC, TOK_ACTIVE, VAL_INT, 1, nullptr},      {KIND_ARC, TOK_SAVEBG, VAL_INT, 1, nullptr},
+      {KIND_ARC, TOK_LINEWIDTH, VAL_INT, 1, nullptr},   {KIND_ARC, TOK_ENDANGLE, VAL_INT, 360, nullptr},
+      {KIND_ARC, TOK_STARTANGLE, VAL_INT, 0, nullptr},  {KIND_ARC, TOK_COLOR, VAL_INT, 0, nullptr},
+      {KIND_ARC, TOK_DASHES, VAL_INT, 0, nullptr},      {KIND_ARC, TOK_TEXTURE, VAL_INT, 0, nullptr},
+      {KIND_ARC, TOK_LEVEL, VAL_INT, 0, nullptr},       {KIND_ARC, TOK_FILL, VAL_INT, 0, nullptr},
+      {KIND_ARC, TOK_IMAGE, VAL_TEXT, 0, ""},           {KIND_ARC, TOK_POINTS, VAL_NONE, 0, nullptr},
+      {KIND_TEXTOBJ, TOK_FONT, VAL_TEXT, 0, ""},        {KIND_TEXTOBJ, TOK_OUTTEXT, VAL_TEXT, 0, "0"},
+      {KIND_TEXTOBJ, TOK_OUTINT, VAL_INT, 0, nullptr},  {KIND_TEXTOBJ, TOK_OUTFLOAT, VAL_FLOAT, 0, nullptr},
+      {KIND_TEXTOBJ, TOK_DECIMALS, VAL_INT, 0, nullptr},
+  };
+  for (auto &c : cases) {
+    scoped_host h;
+    gobject *g = gobject_decl_new(c.kind);
+    parsed_attr pa{};
+    pa.code = c.code;
+    set_gobject_attr(g, &pa);
+    nattr *a = *gobject_slot(g, c.code);
+    ASSERT_TRUE(a) << int(c.code);
+    EXPECT_EQ(a->value.tag, c.tag) << int(c.code);
+    EXPECT_EQ(a->value.i(), c.i) << int(c.code);
+    if (c.t) EXPECT_STREQ(a->value.t(), c.t) << int(c.code);
+    else EXPECT_EQ(a->value.t(), nullptr) << int(c.code);
+    EXPECT_EQ(a->value.f(), 0.0) << int(c.code);
+    EXPECT_EQ(a->value.points(), nullptr) << int(c.code);
+    // Declarations apply the ints they hold; the rest is applied when the
+    // item is made.
+    EXPECT_EQ(a->applied.i(), c.tag == VAL_INT && c.code != TOK_OUTINT ? c.i : 0) << int(c.code);
+    EXPECT_EQ(a->applied.layout(), nullptr) << int(c.code);
+    gobject_decl_free(g);
+  }
+}
+
 TEST(Setters, RefusalTexts) {
   scoped_host h;
   gobject *box = gobject_decl_new(KIND_BOX);
@@ -93,9 +133,9 @@ TEST(Completion, SuppliesTheEssentialAttributes) {
   gobject *g = gobject_decl_new(KIND_POLYGON);
   complete_gobject(g);
   ASSERT_TRUE(g->points && g->color && g->level && g->active);
-  EXPECT_EQ(g->color->value.i, 0x123456);
-  EXPECT_EQ(g->level->value.i, 0);
-  EXPECT_EQ(g->active->value.i, 1);
+  EXPECT_EQ(g->color->value.i(), 0x123456);
+  EXPECT_EQ(g->level->value.i(), 0);
+  EXPECT_EQ(g->active->value.i(), 1);
   EXPECT_EQ(g->npoints, 0);
   EXPECT_EQ(h.rec.boxes.size(), 2u);  // too few points, no colour
   gobject_decl_free(g);

@@ -461,7 +461,7 @@ TEST(Parser, GraphicObjectRecords) {
   EXPECT_EQ(tree(g->color->expr.expr()), "c");
   EXPECT_EQ(g->color->object(), g);
   ASSERT_TRUE(g->level && g->active);
-  EXPECT_EQ(g->active->value.i, 1);
+  EXPECT_EQ(g->active->value.i(), 1);
   EXPECT_EQ(g->active->expr.expr(), nullptr);
 }
 
@@ -469,13 +469,13 @@ TEST(Parser, InitialAttributeValues) {
   parsed p("int main() { arc points = ((0,0),(1,1)), col = 1, lw = 3, ea = 90, sb = 0, fill = 1; "
            "textobj points = ((0,0)), font = \"f\", col = 2; }");
   gobject *arc = p.function("main")->body->gobject;
-  EXPECT_EQ(arc->linewidth->value.i, 1);
-  EXPECT_EQ(arc->endangle->value.i, 360);
-  EXPECT_EQ(arc->savebackground->value.i, 1);
-  EXPECT_EQ(arc->fill->value.i, 0);
+  EXPECT_EQ(arc->linewidth->value.i(), 1);
+  EXPECT_EQ(arc->endangle->value.i(), 360);
+  EXPECT_EQ(arc->savebackground->value.i(), 1);
+  EXPECT_EQ(arc->fill->value.i(), 0);
   gobject *txt = p.function("main")->body->next->gobject;
-  EXPECT_STREQ(txt->font->value.t, "");
-  EXPECT_STREQ(txt->outtext->value.t, "0");
+  EXPECT_STREQ(txt->font->value.t(), "");
+  EXPECT_STREQ(txt->outtext->value.t(), "0");
 }
 
 TEST(Parser, TranslationEventsInReverseOrder) {

@@ -428,17 +428,19 @@ TEST(Probe, BadScriptsExitWithCode2) {
 struct Wdraw : ::testing::Test {
   scoped_host host;
   pixmap *target = nullptr;
+  painter &p = *painter_new(64, 48);
+  // The painter's parts by their own names.
+  gc *&template_gc = p.template_gc, *&draw_gc = p.draw_gc, *&restore_gc = p.restore_gc;
+  gc *&mask_template_gc = p.mask_template_gc, *&mask_gc = p.mask_gc;
+  pixmap *&shape_bitmap = p.shape_bitmap, *&scratch_mask = p.scratch_mask;
   void SetUp() override {
     palette_build();
-    wdraw_init();
-    wdraw_resize(64, 48);
     target = pixmap_create(64, 48);
     std::memset(target->bits, 3, size_t(target->stride) * 48);
   }
   void TearDown() override {
     pixmap_free(target);
-    wdraw_release();
-    wdraw_done();
+    painter_free(&p);
   }
   // What draw_object does before a primitive: copy the template, colour,
   // clip rectangle and a scratch mask open over it.
@@ -493,7 +495,7 @@ TEST_F(Wdraw, CompositeWithMaskTextureAndTile) {
   *pixmap_at(pattern, 1, 0) = 255;
   prepare(5, 3, 30, 12);
   tile_mask(scratch_mask, pattern, 30, 12);
-  fill_rectangle(target, draw_gc, 2, 1, 20, 20);   // wider than the clip
+  fill_rectangle(p, target, draw_gc, 2, 1, 20, 20);   // wider than the clip
   expect_shape_clear();
   // A tile of 4 by 3 anchored at the clip corner (40, 20), not at the shape.
   pixmap *tile = pixmap_create(4, 3);
@@ -503,15 +505,15 @@ TEST_F(Wdraw, CompositeWithMaskTextureAndTile) {
   gc_set_fill_style(draw_gc, 1);
   gc_set_tile(draw_gc, tile);
   int tri[] = {44, 22, 62, 30, 42, 44};
-  fill_polygon(target, draw_gc, tri, 3);
+  fill_polygon(p, target, draw_gc, tri, 3);
   expect_shape_clear();
   // A dashed outline over a coloured box: its gaps keep the box's colour.
   prepare(0, 30, 40, 18, 0x00ff00);
-  fill_rectangle(target, draw_gc, 2, 32, 30, 14);
+  fill_rectangle(p, target, draw_gc, 2, 32, 30, 14);
   prepare(0, 30, 40, 18, 0xff0000);
   gc_set_dashes(draw_gc, 0, std::vector<int>{1, 1}.data(), 2);
   gc_set_line_attributes(draw_gc, 0, LINE_ON_OFF_DASH, 1, 0);
-  draw_rectangle(target, draw_gc, 4, 34, 25, 9);
+  draw_rectangle(p, target, draw_gc, 4, 34, 25, 9);
   expect_shape_clear();
   expect_golden(of(target), "composite");
   // The tile's pixels sit where the clip corner says.
@@ -527,7 +529,7 @@ TEST_F(Wdraw, ClipRectangleLeftOfThePixmap) {
   prepare(-6, 0, 20, 10);
   r_pat_blt(scratch_mask, 0, 0, 64, 48, BLACKNESS);
   r_pat_blt(scratch_mask, 6, 0, 4, 10, WHITENESS);
-  fill_rectangle(target, draw_gc, -10, 0, 30, 10);
+  fill_rectangle(p, target, draw_gc, -10, 0, 30, 10);
   expect_shape_clear();
   for (int x = 0; x < 16; x++)
     EXPECT_EQ(*pixmap_at(target, x, 5), x < 4 ? 249 : 3) << x;
@@ -538,13 +540,13 @@ TEST_F(Wdraw, ShapeBitmapStaysClearForSmallTargets) {
   // gc without a clip rectangle: nothing is left behind in the shape_bitmap.
   pixmap *small = pixmap_create(10, 8);
   prepare(0, 0, 40, 40);
-  fill_rectangle(small, draw_gc, 2, 2, 30, 30);
-  draw_arc(small, draw_gc, 0, 0, 30, 30, 0, 360 * 64);
+  fill_rectangle(p, small, draw_gc, 2, 2, 30, 30);
+  draw_arc(p, small, draw_gc, 0, 0, 30, 30, 0, 360 * 64);
   expect_shape_clear();
   EXPECT_EQ(*pixmap_at(small, 9, 7), 249);
   gc_copy(template_gc, draw_gc);
   gc_set_clip_mask(draw_gc, scratch_mask);
-  fill_rectangle(target, draw_gc, 0, 0, 20, 20);
+  fill_rectangle(p, target, draw_gc, 0, 0, 20, 20);
   expect_shape_clear();
   EXPECT_EQ(*pixmap_at(target, 5, 5), 3);
   pixmap_free(small);
@@ -573,8 +575,8 @@ TEST_F(Wdraw, CopyMaskedKeepsTheTargetWhereTheMaskIsClosed) {
 TEST_F(Wdraw, PlainTargetsAndPoints) {
   pixmap *mask = pixmap_create(64, 48);
   gc_copy(mask_template_gc, mask_gc);
-  fill_rectangle(mask, mask_gc, 2, 2, 4, 3, true);
-  draw_arc(mask, mask_gc, 10, 2, 20, 10, 0, 360 * 64, true);
+  fill_rectangle(p, mask, mask_gc, 2, 2, 4, 3, true);
+  draw_arc(p, mask, mask_gc, 10, 2, 20, 10, 0, 360 * 64, true);
   EXPECT_EQ(set_pixels(mask).size() > 12u, true);
   EXPECT_EQ(*pixmap_at(mask, 5, 4), 255);
   EXPECT_EQ(*pixmap_at(mask, 6, 4), 0);
@@ -582,9 +584,9 @@ TEST_F(Wdraw, PlainTargetsAndPoints) {
   // A point honours the clip rectangle and the mask.
   prepare(20, 20, 4, 4, 0x00ff00);
   r_pat_blt(scratch_mask, 1, 1, 1, 1, BLACKNESS);
-  draw_point(target, draw_gc, 20, 20);
-  draw_point(target, draw_gc, 21, 21);
-  draw_point(target, draw_gc, 24, 20);
+  draw_point(p, target, draw_gc, 20, 20);
+  draw_point(p, target, draw_gc, 21, 21);
+  draw_point(p, target, draw_gc, 24, 20);
   EXPECT_EQ(*pixmap_at(target, 20, 20), 250);
   EXPECT_EQ(*pixmap_at(target, 21, 21), 3);
   EXPECT_EQ(*pixmap_at(target, 24, 20), 3);
@@ -597,8 +599,8 @@ TEST_F(Wdraw, ArcAnglesAndText) {
   // ray, so two starts differ in just those two pixels.
   pixmap *a = pixmap_create(64, 48), *b = pixmap_create(64, 48);
   gc_copy(mask_template_gc, mask_gc);
-  draw_arc(a, mask_gc, 4, 4, 30, 20, 0, 360 * 64, true);
-  draw_arc(b, mask_gc, 4, 4, 30, 20, 90 * 64, 0, true);
+  draw_arc(p, a, mask_gc, 4, 4, 30, 20, 0, 360 * 64, true);
+  draw_arc(p, b, mask_gc, 4, 4, 30, 20, 90 * 64, 0, true);
   auto pa = set_pixels(a), pb = set_pixels(b);
   std::sort(pa.begin(), pa.end());
   std::sort(pb.begin(), pb.end());
@@ -610,7 +612,7 @@ TEST_F(Wdraw, ArcAnglesAndText) {
   pixmap_free(a);
   pixmap_free(b);
   prepare(0, 0, 64, 48, 0x000000);
-  draw_text(target, draw_gc, 2, 20, "Vesk", 4);
+  draw_text(p, target, draw_gc, 2, 20, "Vesk", 4);
   expect_shape_clear();
   int black = 0;
   for (auto [x, y] : set_pixels(target)) (void)x, (void)y;
@@ -643,7 +645,7 @@ TEST_F(WdrawDeath, CompositeWithoutMaskIsAnInternalFault) {
   EXPECT_EXIT(
       {
         gc_copy(template_gc, draw_gc);
-        composite_shape(target, draw_gc, 0, 0, 4, 4);
+        composite_shape(p, target, draw_gc, 0, 0, 4, 4);
       },
       ::testing::ExitedWithCode(1), "");
 }

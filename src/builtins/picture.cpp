@@ -24,13 +24,12 @@ static void output_run(sim_instance *s) {
   attr_phase(OWNER_GOBJECT);
   // An attribute's call may have ended or replaced the program's run.
   if (s != current_sim || !s->draw_buf) return;
-  // The shape bitmap and the scratch mask are never smaller than the buffer.
-  work_masks_fit(s->draw_buf->width, s->draw_buf->height);
+  painter &p = *s->paint;
   if (!s->first_output_done) {
-    static_phase(s);
+    static_phase(p, s);
     s->first_output_done = 1;
   }
-  render_cycle(s);
+  render_cycle(p, s);
 }
 
 int32_t bi_output(expr_item *a) {
@@ -55,7 +54,7 @@ int32_t bi_resizeWindow(expr_item *a) {
     report(MSG_NOTICE, format("Warning: resizeWindow(%d, %d): the size cannot be had. Ignoring", w, h));
     return 1;
   }
-  buffers_resize(current_sim, w, h);
+  buffers_resize(*current_sim->paint, current_sim, w, h);
   return 1;
 }
 

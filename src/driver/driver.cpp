@@ -22,6 +22,7 @@
 #include "graphics/pixmap.h"
 #include "graphics/render.h"
 #include "graphics/record.h"
+#include "graphics/wdraw.h"
 #include "base/host.h"
 #include "net/url.h"
 #include "parser/lexer.h"
@@ -32,11 +33,11 @@ void (*run_hook)();
 void (*reloaded_hook)();
 
 sim_instance *sim_create(int width, int height, int32_t default_color) {
-  damage_reset();
   sim_instance *s = alloc_zeroed<sim_instance>();
   s->kind = SCOPE_SIM;
   s->draw_buf = pixmap_create(width, height);
   s->back_buf = pixmap_create(width, height);
+  s->paint = painter_new(width, height);
   s->default_color = default_color;
   s->levels = level_list_new();
   list_push(current_sim, s);
@@ -62,6 +63,7 @@ void sim_dispose() {
   free_levels(s);
   pixmap_free(s->back_buf);
   pixmap_free(s->draw_buf);
+  painter_free(s->paint);
   current_sim = s->next;
   remove_at(s);
   delete s;
@@ -172,7 +174,6 @@ static void cleanup() {
   error_stream_remove();
   temp_dir_remove();
   image_free_default();
-  damage_free();
   textures_free();
   font_shutdown();
 }

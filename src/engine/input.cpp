@@ -31,7 +31,7 @@ static translation_entry *entry_for(inputarea *ia, const input_event *e) {
 }
 
 bool event_match(sim_instance *s, input_event *e, inputarea *ia) {
-  if (ia->active && ia->active->applied.i == 0) return false;
+  if (ia->active && ia->active->applied.i() == 0) return false;
   if (!region_contains(ia->region, e->x, e->y)) return false;
   translation_entry *t = entry_for(ia, e);
   if (!t) return false;

@@ -94,8 +94,8 @@ static void points_instantiate(nattr *d, nattr *a, uint8_t kind, bool *constant,
   } else if (op **from = d->expr.pairs()) {
     for (int32_t i = 0; i < 2 * declared; i++) pairs[i] = opt(from[i], a, constant, has_call);
   }
-  a->value.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
-  a->applied.points = static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t)));
+  a->value.set_points(static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t))));
+  a->applied.set_points(static_cast<int32_t *>(xmalloc(2 * size_t(n) * sizeof(int32_t))));
 }
 
 // One live attribute; clears *all_constant when its expression is not
@@ -118,17 +118,17 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
     case TOK_OUTINT: case TOK_TEXTURE: case TOK_OUTFLOAT:
       a->expr = source_of(opt(d->expr.expr(), a, &constant, &has_call));
       a->value = d->value;
-      a->applied.i = d->applied.i;
-      if (d->code == TOK_DASHES) a->applied.dash = dash_for(0);
-      if (d->code == TOK_TEXTURE) a->applied.texture = nullptr;
-      if (d->code == TOK_LEVEL) a->applied.level = nullptr;
+      if (d->code == TOK_DASHES) a->applied.set_dash(dash_for(0));
+      else if (d->code == TOK_TEXTURE) a->applied.set_texture(nullptr);
+      else if (d->code == TOK_LEVEL) a->applied.set_level(nullptr);
+      else a->applied = d->applied;
       break;
     case TOK_FONT: case TOK_OUTTEXT: case TOK_IMAGE:
       a->expr = source_of(opt(d->expr.expr(), a, &constant, &has_call));
-      a->value.t = xstrdup(d->value.t ? d->value.t : "");
+      a->value.set_text(xstrdup(d->value.t() ? d->value.t() : ""));
       if (d->code == TOK_IMAGE) {
         image_init();
-        a->applied.image = default_picture;
+        a->applied.set_image(default_picture);
         picture_hold(default_picture);
       }
       break;
@@ -148,7 +148,7 @@ static nattr *attr_instantiate(nattr *d, void *owner, uint8_t kind, frame *f, bo
   }
   // The text attributes of a textobj own its layout.
   if (d->code == TOK_OUTTEXT || d->code == TOK_OUTINT || d->code == TOK_OUTFLOAT)
-    a->applied.layout = layout_create();
+    a->applied.set_layout(layout_create());
   if (!constant) *all_constant = false;
   a->watched = has_call ? 1 : 0;
   // A call may read any element, and is evaluated at every output anyway:
@@ -263,31 +263,32 @@ static int32_t int_of(op *o) { return o ? calculate(o) : 0; }
 // A text value replaces `value` only when it differs; true when it did.
 static bool store_text(nattr *a, char *t) {
   if (!t) t = xstrdup("");
-  if (a->value.t && !std::strcmp(t, a->value.t)) {
+  char *old = a->value.t();
+  if (old && !std::strcmp(t, old)) {
     std::free(t);
     return false;
   }
-  std::free(a->value.t);
-  a->value.t = t;
+  std::free(old);
+  a->value.set_text(t);
   return true;
 }
 
-// Evaluates the value by the attribute's type; false when the step is
+// Evaluates the value by the type it holds; false when the step is
 // skipped: an expression whose value did not change, evaluated before.
 static bool eval_value(nattr *a) {
   op *e = a->expr.expr();
   if (!e) return true;
   bool changed;
-  if (is_text_attr(a->code)) {
+  if (a->value.tag == VAL_TEXT) {
     changed = store_text(a, t_calc_dup(e));
-  } else if (a->code == TOK_OUTFLOAT) {
-    double v = f_calculate(e);
-    changed = std::memcmp(&v, &a->value.f, sizeof v) != 0;
-    a->value.f = v;
+  } else if (a->value.tag == VAL_FLOAT) {
+    double v = f_calculate(e), old = a->value.f();
+    changed = std::memcmp(&v, &old, sizeof v) != 0;
+    a->value.set_float(v);
   } else {
     int32_t v = calculate(e);
-    changed = v != a->value.i;
-    a->value.i = v;
+    changed = v != a->value.i();
+    a->value.set_int(v);
   }
   return changed || !a->evaluated;
 }
@@ -299,7 +300,7 @@ static bool eval_value(nattr *a) {
 static bool eval_points(nattr *a) {
   int32_t n = 2 * *owner_npoints(a);
   bool changed = !a->evaluated;
-  int32_t *v = a->value.points;
+  int32_t *v = a->value.points();
   op **pairs = a->expr.pairs();
   for (int32_t i = 0; pairs && i < n; i += 2) {
     op **e = &pairs[i];
@@ -308,22 +309,22 @@ static bool eval_points(nattr *a) {
     changed |= x != v[i] || y != v[i + 1];
     v[i] = x, v[i + 1] = y;
   }
-  if (changed) std::memcpy(a->applied.points, v, size_t(n) * sizeof *v);
+  if (changed && n) std::memcpy(a->applied.points(), v, size_t(n) * sizeof *v);
   return changed;
 }
 
 static void image_apply(nattr *a) {
-  picture_drop(static_cast<picture *>(a->applied.image));
-  picture *p = image_get(a->value.t ? a->value.t : "");
+  picture_drop(a->applied.image());
+  picture *p = image_get(a->value.t() ? a->value.t() : "");
   picture_hold(p);
-  a->applied.image = p;
+  a->applied.set_image(p);
 }
 
 // Moves an item to the node of its level value in `list`.
 template <class T> static void level_move(level_node **list, T *item, nattr *a) {
   if (item->listid == LISTID_ON) level_remove_member(list, item);
-  level_node *n = level_find_or_add(list, a->value.i);
-  a->applied.level = n;
+  level_node *n = level_find_or_add(list, a->value.i());
+  a->applied.set_level(n);
   if (!n->mask && n->next && n->next->mask) n->mask = n->next->mask;
   level_add(n, item);
 }
@@ -354,23 +355,22 @@ static bool object_marks(uint8_t code, int8_t *with_sb, int8_t *without_sb) {
 // What the drawing uses of a changed value of a graphic object.
 static void object_apply(gobject *g, nattr *a) {
   switch (a->code) {
-    case TOK_DASHES: a->applied.dash = dash_for(a->value.i); break;
-    case TOK_TEXTURE: a->applied.texture = texture_for(a->value.i); break;
+    case TOK_DASHES: a->applied.set_dash(dash_for(a->value.i())); break;
+    case TOK_TEXTURE: a->applied.set_texture(texture_for(a->value.i())); break;
     case TOK_IMAGE: image_apply(a); break;
     case TOK_LEVEL: level_move(levels_of(g->window), g, a); break;
     case TOK_FONT: {
       nattr *t = text_attr(g);
-      if (t && t->applied.layout)
-        layout_set_font(static_cast<text_layout *>(t->applied.layout), a->value.t);
+      if (text_layout *l = t ? t->applied.layout() : nullptr) layout_set_font(l, a->value.t());
       textobj_layout(g);
       break;
     }
     case TOK_DECIMALS:
-      a->applied.i = a->value.i;
+      a->applied.set_int(a->value.i());
       textobj_layout(g);
       break;
     case TOK_OUTINT: case TOK_OUTFLOAT: case TOK_OUTTEXT: textobj_layout(g); break;
-    default: a->applied.i = a->value.i; break;
+    default: a->applied.set_int(a->value.i()); break;
   }
 }
 
@@ -379,8 +379,8 @@ static void object_points(gobject *g, nattr *a) {
   mark_object(g, REDRAW_MOVE, REDRAW_EXTENT);
   if (g->kind == KIND_IMAGE && g->npoints >= 2 && g->image) {
     // A second point level with the first stands for the picture's size.
-    const picture *p = static_cast<const picture *>(g->image->applied.image);
-    int32_t *v = a->value.points, *ap = a->applied.points;
+    const picture *p = g->image->applied.image();
+    int32_t *v = a->value.points(), *ap = a->applied.points();
     if (p && v[2] == v[0]) ap[2] = sat_add32(v[0], p->width);
     if (p && v[3] == v[1]) ap[3] = sat_add32(v[1], p->height);
   }
@@ -390,7 +390,7 @@ static void object_points(gobject *g, nattr *a) {
 // savebackground raises no mark: it only decides the marks of the others.
 static void savebg_evaluate(nattr *a) {
   eval_value(a);
-  a->applied.i = a->value.i;
+  a->applied.set_int(a->value.i());
 }
 
 void attr_evaluate_gobject(nattr *a) {
@@ -415,7 +415,7 @@ void attr_evaluate_window(nattr *a) {
     case TOK_ACTIVE:
       if (!eval_value(a)) break;
       mark_window_sb(w, REDRAW_MOVE, REDRAW_EXTENT);
-      a->applied.i = a->value.i;
+      a->applied.set_int(a->value.i());
       break;
     case TOK_LEVEL:
       if (!eval_value(a)) break;
@@ -436,7 +436,7 @@ void attr_evaluate_inputarea(nattr *a) {
   switch (a->code) {
     case TOK_ACTIVE:
       eval_value(a);
-      a->applied.i = a->value.i;
+      a->applied.set_int(a->value.i());
       break;
     case TOK_LEVEL:
       eval_value(a);
@@ -445,7 +445,7 @@ void attr_evaluate_inputarea(nattr *a) {
     case TOK_POINTS: {
       if (!eval_points(a) && ia->region) break;
       region_free(ia->region);
-      const int32_t *p = a->value.points;
+      const int32_t *p = a->value.points();
       ia->region = ia->npoints == 2 ? region_rect(p[0], p[1], p[2], p[3]) : region_polygon(p, ia->npoints);
       break;
     }
@@ -485,7 +485,7 @@ void attr_phase(uint8_t owner_kind) {
 void object_bind_args(frame *f, act *use) {
   odecl *od = static_cast<odecl *>(use->target);
   // A parameter the use does not name is bound to nothing.
-  for (aparam *p = static_cast<aparam *>(od->first_param); p; p = p->next) {
+  for (aparam *p = od->aparams(); p; p = p->next) {
     p->bound = {};
     p->bound_npoints = 0;
   }
@@ -530,33 +530,18 @@ template <class T> static void drop2(T *&head, void (*release)(T *)) {
   head = nullptr;
 }
 
+// What an attribute owns follows from the tags of its value, what it
+// applies and its expression.
 void nattr_free(nattr *a) {
   if (!a) return;
-  switch (a->code) {
-    case TOK_FONT: std::free(a->value.t); op_free(a->expr.expr()); break;
-    case TOK_OUTTEXT:
-      std::free(a->value.t);
-      op_free(a->expr.expr());
-      layout_free(static_cast<text_layout *>(a->applied.layout));
-      break;
-    case TOK_OUTINT: case TOK_OUTFLOAT:
-      op_free(a->expr.expr());
-      layout_free(static_cast<text_layout *>(a->applied.layout));
-      break;
-    case TOK_IMAGE:
-      std::free(a->value.t);
-      op_free(a->expr.expr());
-      picture_drop(static_cast<picture *>(a->applied.image));
-      break;
-    case TOK_POINTS: {
-      pairs_free(a->expr.pairs(), *owner_npoints(a));
-      std::free(a->value.points);
-      std::free(a->applied.points);
-      break;
-    }
-    case TOK_TRANSLATION: live_translation_free(a->expr.translations()); break;
-    default: op_free(a->expr.expr()); break;
-  }
+  op_free(a->expr.expr());
+  if (op **pairs = a->expr.pairs()) pairs_free(pairs, *owner_npoints(a));
+  live_translation_free(a->expr.translations());
+  std::free(a->value.t());
+  std::free(a->value.points());
+  std::free(a->applied.points());
+  layout_free(a->applied.layout());
+  picture_drop(a->applied.image());
   queue_remove(a);
   depends_free(a);
   delete a;

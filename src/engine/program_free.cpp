@@ -66,7 +66,7 @@ void program_free(sim_instance *s) {
     std::free(od->name);
     consts_free(od->consts);
     list_free(od->vars, vdecl_free);
-    aparams_free(static_cast<aparam *>(od->first_param));
+    aparams_free(od->aparams());
     action_list_free(od->body, 1);
     delete od;
   });

@@ -68,34 +68,15 @@ static clip_rect whole(const pixmap *p) { return clip_rect::sized(p ? p->width :
 // Damage: old areas (indexes -1, -2, ...) and new areas (0, 1, ...).
 
 enum { DAMAGE_FIRST = 4096 };
-static std::vector<clip_rect> *old_areas, *new_areas;
-
-static void damage_make() {
-  if (!old_areas) {
-    old_areas = new std::vector<clip_rect>;
-    new_areas = new std::vector<clip_rect>;
-    old_areas->reserve(DAMAGE_FIRST);
-    new_areas->reserve(DAMAGE_FIRST);
-  }
-}
-
-void damage_reset() {
-  damage_free();
-  damage_make();
-}
-
-void damage_free() {
-  delete old_areas;
-  delete new_areas;
-  old_areas = new_areas = nullptr;
-}
 
 // The damage of one cycle filed by square cells of the buffer, so that an
 // unchanged item meets only the entries near it instead of every entry.
 // Entries are numbered in the order the second pass visits them: the old
 // areas from the most negative index, then the new areas from 0.
 
-struct damage_grid {
+struct damage {
+  std::vector<clip_rect> old_areas, new_areas;
+  // The filing by cells.
   clip_rect B;
   int64_t side;
   int64_t cols, rows;
@@ -104,83 +85,81 @@ struct damage_grid {
   std::vector<uint32_t> ids;     // entry numbers, cell by cell, ascending
   std::vector<uint32_t> seen;    // by entry: the query that met it last
   uint32_t query;
+  bool due;                      // the cycle's damage is not filed yet
 };
 
-static damage_grid grid;
-static bool grid_due;   // the cycle's damage is not filed yet
-
-static const clip_rect &entry_at(size_t id) {
-  return id < grid.nold ? (*old_areas)[grid.nold - 1 - id] : (*new_areas)[id - grid.nold];
+static const clip_rect &entry_at(const damage &d, size_t id) {
+  return id < d.nold ? d.old_areas[d.nold - 1 - id] : d.new_areas[id - d.nold];
 }
 
 // The cells an area covers inside the buffer; false when it covers none.
-static bool cells_of(clip_rect a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
-  clip_rect c = meet(a, grid.B);
+static bool cells_of(const damage &d, clip_rect a, int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1) {
+  clip_rect c = meet(a, d.B);
   if (c.empty()) return false;
-  *x0 = c.left / grid.side, *y0 = c.top / grid.side;
-  *x1 = (c.right - 1) / grid.side, *y1 = (c.bottom - 1) / grid.side;
+  *x0 = c.left / d.side, *y0 = c.top / d.side;
+  *x1 = (c.right - 1) / d.side, *y1 = (c.bottom - 1) / d.side;
   return true;
 }
 
-static void grid_build(clip_rect B) {
-  grid.B = B;
-  grid.nold = old_areas->size();
-  size_t n = grid.nold + new_areas->size();
+static void grid_build(damage &d, clip_rect B) {
+  d.B = B;
+  d.nold = d.old_areas.size();
+  size_t n = d.nold + d.new_areas.size();
   // About one cell per entry; coarser while big entries would file
   // themselves into many more cells than there are entries.
   int64_t side = 8;
   while (side * side * int64_t(std::max<size_t>(n, 1)) < B.width() * B.height()) side *= 2;
   for (;;) {
-    grid.side = side;
-    grid.cols = (B.width() + side - 1) / side, grid.rows = (B.height() + side - 1) / side;
+    d.side = side;
+    d.cols = (B.width() + side - 1) / side, d.rows = (B.height() + side - 1) / side;
     int64_t filed = 0, x0, y0, x1, y1;
     for (size_t id = 0; id < n; id++)
-      if (cells_of(entry_at(id), &x0, &y0, &x1, &y1)) filed += (x1 - x0 + 1) * (y1 - y0 + 1);
-    if (filed <= 4 * int64_t(n) + grid.cols * grid.rows || (grid.cols <= 1 && grid.rows <= 1)) break;
+      if (cells_of(d, entry_at(d, id), &x0, &y0, &x1, &y1)) filed += (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (filed <= 4 * int64_t(n) + d.cols * d.rows || (d.cols <= 1 && d.rows <= 1)) break;
     side *= 2;
   }
-  size_t cells = size_t(grid.cols * grid.rows);
-  grid.start.assign(cells + 1, 0);
+  size_t cells = size_t(d.cols * d.rows);
+  d.start.assign(cells + 1, 0);
   int64_t x0, y0, x1, y1;
   for (size_t id = 0; id < n; id++)
-    if (cells_of(entry_at(id), &x0, &y0, &x1, &y1))
+    if (cells_of(d, entry_at(d, id), &x0, &y0, &x1, &y1))
       for (int64_t y = y0; y <= y1; y++)
-        for (int64_t x = x0; x <= x1; x++) grid.start[size_t(y * grid.cols + x) + 1]++;
-  for (size_t c = 0; c < cells; c++) grid.start[c + 1] += grid.start[c];
-  grid.ids.resize(grid.start[cells]);
-  std::vector<uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
+        for (int64_t x = x0; x <= x1; x++) d.start[size_t(y * d.cols + x) + 1]++;
+  for (size_t c = 0; c < cells; c++) d.start[c + 1] += d.start[c];
+  d.ids.resize(d.start[cells]);
+  std::vector<uint32_t> fill(d.start.begin(), d.start.end() - 1);
   for (size_t id = 0; id < n; id++)
-    if (cells_of(entry_at(id), &x0, &y0, &x1, &y1))
+    if (cells_of(d, entry_at(d, id), &x0, &y0, &x1, &y1))
       for (int64_t y = y0; y <= y1; y++)
-        for (int64_t x = x0; x <= x1; x++) grid.ids[fill[size_t(y * grid.cols + x)]++] = uint32_t(id);
-  grid.seen.assign(n, 0);
-  grid.query = 0;
+        for (int64_t x = x0; x <= x1; x++) d.ids[fill[size_t(y * d.cols + x)]++] = uint32_t(id);
+  d.seen.assign(n, 0);
+  d.query = 0;
 }
 
 // The entries an unchanged item of extent e redraws, in visiting order:
 // every old area and the new areas up to index k that it meets inside the
 // buffer.
-static void grid_meets(clip_rect e, int64_t k, std::vector<uint32_t> *out) {
+static void grid_meets(damage &d, clip_rect e, int64_t k, std::vector<uint32_t> *out) {
   out->clear();
-  if (grid_due) {   // filed for the first unchanged item that asks
-    grid_build(grid.B);
-    grid_due = false;
+  if (d.due) {   // filed for the first unchanged item that asks
+    grid_build(d, d.B);
+    d.due = false;
   }
   int64_t x0, y0, x1, y1;
-  if (!cells_of(e, &x0, &y0, &x1, &y1)) return;
-  if (++grid.query == 0) {
-    std::fill(grid.seen.begin(), grid.seen.end(), 0);
-    grid.query = 1;
+  if (!cells_of(d, e, &x0, &y0, &x1, &y1)) return;
+  if (++d.query == 0) {
+    std::fill(d.seen.begin(), d.seen.end(), 0);
+    d.query = 1;
   }
   for (int64_t y = y0; y <= y1; y++)
     for (int64_t x = x0; x <= x1; x++) {
-      size_t c = size_t(y * grid.cols + x);
-      for (uint32_t j = grid.start[c]; j < grid.start[c + 1]; j++) {
-        uint32_t id = grid.ids[j];
-        if (grid.seen[id] == grid.query) continue;
-        grid.seen[id] = grid.query;
-        if (id >= grid.nold && int64_t(id - grid.nold) > k) continue;
-        if (overlap(entry_at(id), e)) out->push_back(id);
+      size_t c = size_t(y * d.cols + x);
+      for (uint32_t j = d.start[c]; j < d.start[c + 1]; j++) {
+        uint32_t id = d.ids[j];
+        if (d.seen[id] == d.query) continue;
+        d.seen[id] = d.query;
+        if (id >= d.nold && int64_t(id - d.nold) > k) continue;
+        if (overlap(entry_at(d, id), e)) out->push_back(id);
       }
     }
   std::sort(out->begin(), out->end());
@@ -204,26 +183,26 @@ static void restore_background(painter &p, sim_instance *s, clip_rect b) {
 
 // Extents.
 
-static bool inactive(const nattr *active) { return active && active->applied.i == 0; }
+static bool inactive(const nattr *active) { return active && active->applied.i() == 0; }
 
 static text_layout *layout_of(const gobject *o) {
   const nattr *t = text_attr(o);
-  return t ? static_cast<text_layout *>(t->applied.layout) : nullptr;
+  return t ? t->applied.layout() : nullptr;
 }
 
 static const picture *picture_of(const gobject *o) {
-  return o->image ? static_cast<const picture *>(o->image->applied.image) : nullptr;
+  return o->image ? o->image->applied.image() : nullptr;
 }
 
 void gobject_extent(gobject *o) {
   extent_input in{};
   in.kind = uint8_t(o->kind);
-  in.points = o->points ? o->points->applied.points : nullptr;
+  in.points = o->points ? o->points->applied.points() : nullptr;
   in.npoints = o->points ? o->npoints : 0;
   in.inactive = inactive(o->active);
   in.has_linewidth = o->linewidth != nullptr;
   in.linewidth = applied_or(o->linewidth, 1);
-  in.filled = o->fill && o->fill->applied.i != 0;
+  in.filled = o->fill && o->fill->applied.i() != 0;
   if (const picture *p = picture_of(o)) in.picture_w = p->width, in.picture_h = p->height;
   in.layout = layout_of(o);
   if (o->window) {
@@ -238,31 +217,35 @@ void window_extent(typwin *w) {
     w->extent.w = 0;
     return;
   }
-  const int32_t *p = w->points->applied.points;
+  const int32_t *p = w->points->applied.points();
+  if (!p) {
+    w->extent.w = 0;
+    return;
+  }
   w->extent = extent_of_corners(p[0], p[1], p[2], p[3]);
 }
 
 void window_origin(const typwin *w, int32_t *x, int32_t *y) {
-  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points : nullptr;
+  const int32_t *p = w->points && w->npoints > 0 ? w->points->applied.points() : nullptr;
   *x = p ? p[0] : 0;
   *y = p ? p[1] : 0;
 }
 
 void textobj_layout(gobject *g) {
   nattr *t = text_attr(g);
-  if (!t || !t->applied.layout) return;
-  text_layout *l = static_cast<text_layout *>(t->applied.layout);
+  text_layout *l = t ? t->applied.layout() : nullptr;
+  if (!l) return;
   int decimals = applied_or(g->decimals, 0);
   if (t == g->outtext) {
     int w = 0, h = 0;
     if (g->npoints == 2 && g->points) {
-      const int32_t *p = g->points->applied.points;
+      const int32_t *p = g->points->applied.points();
       w = int(uint32_t(p[2]) - uint32_t(p[0]));
       h = int(uint32_t(p[3]) - uint32_t(p[1]));
     }
-    layout_wrap(l, t->value.t ? t->value.t : "", w, h);
+    layout_wrap(l, t->value.t() ? t->value.t() : "", w, h);
   } else {
-    char *text = t == g->outint ? outint_text(t->value.i, decimals) : outfloat_text(t->value.f, decimals);
+    char *text = t == g->outint ? outint_text(t->value.i(), decimals) : outfloat_text(t->value.f(), decimals);
     layout_line(l, text);
     std::free(text);
   }
@@ -301,7 +284,7 @@ static pixmap *coverage_make(painter &p, sim_instance *s, level_node *L) {
 // window's level).
 static level_node *node_above(const gobject *o) {
   const nattr *lev = o->window ? o->window->level : o->level;
-  level_node *n = lev ? lev->applied.level : nullptr;
+  level_node *n = lev ? lev->applied.level() : nullptr;
   return n ? n->next : nullptr;
 }
 
@@ -315,7 +298,7 @@ static bool static_cover(painter &p, level_node *N, int x, int y, int w, int h) 
 
 static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, level_node *L, int x, int y,
                        int w, int h, const int *P) {
-  picture *pic = o->image ? static_cast<picture *>(o->image->applied.image) : nullptr;
+  picture *pic = o->image ? o->image->applied.image() : nullptr;
   if (!pic) return;
   int64_t w0, h0;
   if (o->npoints >= 2) {
@@ -323,10 +306,10 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
     h0 = int64_t(P[3]) - P[1];
     if (w0 && h0 && (pic->width != std::abs(w0) || pic->height != std::abs(h0))) {
       // A scaled copy of the cache's picture, made again when the size moves.
-      picture *source = pic->owner ? pic : image_get(o->image->value.t ? o->image->value.t : "");
+      picture *source = pic->owner ? pic : image_get(o->image->value.t() ? o->image->value.t() : "");
       picture *scaled = image_scale(source, clamp32(w0), clamp32(h0));
       picture_drop(pic);
-      o->image->applied.image = pic = scaled;
+      o->image->applied.set_image(pic = scaled);
     }
   } else {
     w0 = pic->width;
@@ -356,7 +339,7 @@ static void draw_image(painter &p, sim_instance *s, gobject *o, pixmap *target, 
     if (c.empty()) return;
     rect r = to_rect(c);
     if (pic->mask) copy_area(m, pic->mask, p.mask_gc, int(r.x - px), int(r.y - py), r.w, r.h, r.x, r.y);
-    else fill_rectangle(m, p.mask_gc, r.x, r.y, r.w, r.h, true);
+    else fill_rectangle(p, m, p.mask_gc, r.x, r.y, r.w, r.h, true);
   }
 }
 
@@ -373,11 +356,11 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
     int64_t w = n >= 2 ? int64_t(P[2]) - P[0] : 0, h = n >= 2 ? int64_t(P[3]) - P[1] : 0;
     if (fill) {
       switch (uint8_t(o->kind)) {
-        case KIND_ARC: draw_pie(t, g, x, y, w, h, s64, e64, plain); break;
-        case KIND_BOX: fill_rectangle(t, g, x, y, w, h, plain); break;
+        case KIND_ARC: draw_pie(p, t, g, x, y, w, h, s64, e64, plain); break;
+        case KIND_BOX: fill_rectangle(p, t, g, x, y, w, h, plain); break;
         case KIND_POLYGON:
-          if (n == 1) draw_point(t, g, x, y, plain);
-          else fill_polygon(t, g, P, n, plain);
+          if (n == 1) draw_point(p, t, g, x, y, plain);
+          else fill_polygon(p, t, g, P, n, plain);
           break;
         case KIND_TEXTOBJ: {
           text_layout *l = layout_of(o);
@@ -385,7 +368,7 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
           if (!l->default_font) gc_set_font(g, l->font.handle, l->font.ascent);
           int64_t ty = y;
           for (text_line *line = l->lines; line && ty <= INT32_MAX; line = line->next) {
-            draw_text(t, g, x, int(ty), line->text, line->length, plain);
+            draw_text(p, t, g, x, int(ty), line->text, line->length, plain);
             ty += l->font.ascent + l->font.descent;
           }
           break;
@@ -394,11 +377,11 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
       }
     } else {
       switch (uint8_t(o->kind)) {
-        case KIND_ARC: draw_arc(t, g, x, y, w - 1, h - 1, s64, e64, plain); break;
-        case KIND_BOX: draw_rectangle(t, g, x, y, w - 1, h - 1, plain); break;
+        case KIND_ARC: draw_arc(p, t, g, x, y, w - 1, h - 1, s64, e64, plain); break;
+        case KIND_BOX: draw_rectangle(p, t, g, x, y, w - 1, h - 1, plain); break;
         default:
-          if (n == 1) draw_point(t, g, x, y, plain);
-          else draw_lines(t, g, P, n == 2 ? 2 : n + 1, plain);
+          if (n == 1) draw_point(p, t, g, x, y, plain);
+          else draw_lines(p, t, g, P, n == 2 ? 2 : n + 1, plain);
           break;
       }
     }
@@ -409,7 +392,7 @@ static void draw_shape(painter &p, gobject *o, pixmap *target, pixmap *cover, bo
 // texture's pattern, or all open (then true; painted only when `paint`).
 static bool texture_mask(painter &p, const gobject *o, int w, int h, bool paint) {
   gc_copy(p.mask_template_gc, p.mask_gc);
-  int t = o->texture ? o->texture->value.i : 0;
+  int t = o->texture ? o->texture->value.i() : 0;
   if (t > 0 && t < TEXTURE_COUNT) {
     gc_set_fill_style(p.mask_gc, FILL_STIPPLED);
     gc_set_stipple(p.mask_gc, texture_for(t));
@@ -433,9 +416,9 @@ static void arc_angles(const gobject *o, int *s64, int *e64) {
 // The pen of an outline: its width (1 stands for the thinnest, 0) and its
 // dashes.
 static void outline_pen(const gobject *o, gc *g) {
-  int lw = o->linewidth && o->linewidth->applied.i != 1 ? o->linewidth->applied.i : 0;
-  const dash_entry *d = o->dashes ? static_cast<const dash_entry *>(o->dashes->applied.dash) : nullptr;
-  if (o->dashes && o->dashes->value.i != 0 && d && d->count) {
+  int lw = o->linewidth && o->linewidth->applied.i() != 1 ? o->linewidth->applied.i() : 0;
+  const dash_entry *d = o->dashes ? o->dashes->applied.dash() : nullptr;
+  if (d && o->dashes->value.i() != 0 && d->count) {
     gc_set_dashes(g, 0, d->list, d->count);
     gc_set_line_attributes(g, lw, LINE_ON_OFF_DASH, CAP_BUTT, JOIN_MITER);
   } else {
@@ -451,13 +434,14 @@ void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const r
     o->visible = 0;
     return;
   }
-  if (!p.scratch_mask || !o->points) return;
+  const int32_t *points = o->points ? o->points->applied.points() : nullptr;
+  if (!p.scratch_mask || !points) return;
   int n = std::max(o->npoints, 1);
-  static std::vector<int> P;   // one object at a time
+  std::vector<int> &P = p.path;
   P.resize(2 * size_t(n) + 2);
   for (int i = 0; i < n; i++) {
-    P[2 * i] = clamp32(int64_t(o->points->applied.points[2 * i]) + dx);
-    P[2 * i + 1] = clamp32(int64_t(o->points->applied.points[2 * i + 1]) + dy);
+    P[2 * i] = clamp32(int64_t(points[2 * i]) + dx);
+    P[2 * i + 1] = clamp32(int64_t(points[2 * i + 1]) + dy);
   }
   P[2 * n] = P[0];
   P[2 * n + 1] = P[1];
@@ -510,8 +494,7 @@ void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const re
 
 // The cycle.
 
-void static_phase(sim_instance *s) {
-  painter &p = the_painter;
+void static_phase(painter &p, sim_instance *s) {
   clip_rect B = whole(s->draw_buf);
   for (level_node *n = level_last(s->levels); n; n = n->prev) {
     for (typwin *w = n->windows; w; w = w->next) {
@@ -549,11 +532,28 @@ struct item_ref {
 };
 
 struct item_slot {
-  void *item;         // typwin or gobject, none when free
+  void *item;         // typwin when `window`, else gobject; none when free
   uint8_t window;
+  typwin *win() const { return window ? static_cast<typwin *>(item) : nullptr; }
+  gobject *obj() const { return window ? nullptr : static_cast<gobject *>(item); }
   uint32_t gen, stamp;
   uint32_t seen;      // the cycle that met it last
   int64_t x0, y0, x1, y1;   // the cells it is filed in; x0 > x1 for none
+};
+
+// The place of an item in the cycle's order: lowest level first, a node's
+// windows before its objects, a node's first member, then the others newest
+// first.
+struct place {
+  int32_t level;
+  uint8_t object, later;
+  uint64_t age;
+  bool operator<(const place &o) const {
+    if (level != o.level) return level < o.level;
+    if (object != o.object) return object < o.object;
+    if (later != o.later) return later < o.later;
+    return age < o.age;
+  }
 };
 
 struct render_index {
@@ -565,12 +565,20 @@ struct render_index {
   std::vector<uint32_t> live;     // by cell: the refs still valid
   std::vector<uint32_t> cell_seen; // by cell: the cycle that read it last
   uint32_t cycle;
+  damage areas;                   // the cycle's damage
+  // Work lists of one cycle: its changed and unchanged items, the entries
+  // one item meets, and refs with their places while they are sorted.
+  std::vector<item_ref> now_changed, now_unchanged;
+  std::vector<uint32_t> meets;
+  std::vector<std::pair<place, item_ref>> keyed;
 };
 
 static render_index *index_of(sim_instance *s) {
   if (!s->render) {
     s->render = new render_index{};
     s->render->slots.resize(1);
+    s->render->areas.old_areas.reserve(DAMAGE_FIRST);
+    s->render->areas.new_areas.reserve(DAMAGE_FIRST);
   }
   return s->render;
 }
@@ -688,35 +696,19 @@ void render_index_free(sim_instance *s) {
   s->render = nullptr;
 }
 
-// The place of an item in the cycle's order: lowest level first, a node's
-// windows before its objects, a node's first member, then the others newest
-// first.
-struct place {
-  int32_t level;
-  uint8_t object, later;
-  uint64_t age;
-  bool operator<(const place &o) const {
-    if (level != o.level) return level < o.level;
-    if (object != o.object) return object < o.object;
-    if (later != o.later) return later < o.later;
-    return age < o.age;
-  }
-};
-
 static place place_of(const item_slot &sl) {
-  if (sl.window) {
-    const typwin *w = static_cast<const typwin *>(sl.item);
+  if (const typwin *w = sl.win()) {
     const level_node *n = w->node;
     return {n->level, 0, uint8_t(n->windows != w), ~w->level_seq};
   }
-  const gobject *o = static_cast<const gobject *>(sl.item);
-  const level_node *n = o->level->applied.level;
+  const gobject *o = sl.obj();
+  const level_node *n = o->level->applied.level();
   return {n->level, 1, uint8_t(n->gobjects != o), ~o->level_seq};
 }
 
 // Refs in the cycle's order, their places computed once.
 static void sort_by_place(render_index *x, std::vector<item_ref> *refs) {
-  static std::vector<std::pair<place, item_ref>> keyed;
+  std::vector<std::pair<place, item_ref>> &keyed = x->keyed;
   keyed.clear();
   for (item_ref r : *refs) keyed.emplace_back(place_of(x->slots[r.slot]), r);
   std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -725,34 +717,30 @@ static void sort_by_place(render_index *x, std::vector<item_ref> *refs) {
 
 // Whether a slot's item is in the cycle: drawn (not static) and on a level.
 static bool in_cycle(const item_slot &sl) {
-  if (sl.window) {
-    const typwin *w = static_cast<const typwin *>(sl.item);
-    return !w->is_static && w->listid == LISTID_ON && w->node;
-  }
-  const gobject *o = static_cast<const gobject *>(sl.item);
+  if (const typwin *w = sl.win()) return !w->is_static && w->listid == LISTID_ON && w->node;
+  const gobject *o = sl.obj();
   return !o->is_static && o->listid == LISTID_ON && o->node;
 }
 
 static int status_of(const item_slot &sl) {
-  return sl.window ? static_cast<const typwin *>(sl.item)->status
-                   : static_cast<const gobject *>(sl.item)->status;
+  return sl.window ? sl.win()->status : sl.obj()->status;
 }
 
 // First pass over one item: its old and new areas become damage.
 template <class T>
-static void first_pass(T *item, clip_rect B, clip_rect *dirty) {
+static void first_pass(damage &d, T *item, clip_rect B, clip_rect *dirty) {
   auto old_area = [&] {
     if (!item->visible) return;
     // The restore uses the whole old area; its parts off the buffer are cut
     // by the copy.
     clip_rect e = normal(item->extent);
-    old_areas->push_back(e);
+    d.old_areas.push_back(e);
     *dirty = unite(*dirty, e);
   };
   auto new_area = [&] {
     if (!item->visible) return;
     clip_rect e = normal(item->extent);
-    new_areas->push_back(e);
+    d.new_areas.push_back(e);
     *dirty = unite(*dirty, e);
   };
   auto recompute = [&] {
@@ -803,9 +791,10 @@ static void changed_items(render_index *x, std::vector<item_ref> *out) {
 // order; each cell is read once however many entries cover it.
 static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   out->clear();
-  size_t n = old_areas->size() + new_areas->size();
+  const damage &d = x->areas;
+  size_t n = d.old_areas.size() + d.new_areas.size();
   for (size_t id = 0; id < n; id++) {
-    clip_rect c = meet(entry_at(id), clip_rect::sized(x->width, x->height));
+    clip_rect c = meet(entry_at(d, id), clip_rect::sized(x->width, x->height));
     if (c.empty()) continue;
     for (int64_t y = c.top / CELL; y <= (c.bottom - 1) / CELL; y++)
       for (int64_t cx = c.left / CELL; cx <= (c.right - 1) / CELL; cx++) {
@@ -824,21 +813,20 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   sort_by_place(x, out);
 }
 
-void render_cycle(sim_instance *s) {
-  painter &p = the_painter;
-  damage_make();
-  old_areas->clear();
-  new_areas->clear();
+void render_cycle(painter &p, sim_instance *s) {
+  render_index *x = index_of(s);
+  damage &d = x->areas;
+  d.old_areas.clear();
+  d.new_areas.clear();
   clip_rect dirty{0, 0, 0, 0};
   clip_rect B = whole(s->draw_buf);
-  render_index *x = index_of(s);
   index_fit(s, x, B);
   if (++x->cycle == 0) {
     for (item_slot &sl : x->slots) sl.seen = 0;
     std::fill(x->cell_seen.begin(), x->cell_seen.end(), 0);
     x->cycle = 1;
   }
-  static std::vector<item_ref> changed, unchanged;
+  std::vector<item_ref> &changed = x->now_changed, &unchanged = x->now_unchanged;
   changed_items(x, &changed);
   // With every item unchanged there is no damage to repair or show.
   if (changed.empty()) return;
@@ -847,9 +835,9 @@ void render_cycle(sim_instance *s) {
   bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
   // First pass: damage in level order; the old areas are restored at once.
   auto damage = [&](auto *item) {
-    size_t before = old_areas->size();
-    first_pass(item, B, &dirty);
-    if (old_areas->size() > before) restore_background(p, s, meet(old_areas->back(), B));
+    size_t before = d.old_areas.size();
+    first_pass(d, item, B, &dirty);
+    if (d.old_areas.size() > before) restore_background(p, s, meet(d.old_areas.back(), B));
     file_item(x, item);
   };
   auto each_item = [&](auto visit) {
@@ -868,24 +856,24 @@ void render_cycle(sim_instance *s) {
     sort_by_place(x, &changed);
     for (item_ref r : changed) {
       item_slot &sl = x->slots[r.slot];
-      if (sl.window) damage(static_cast<typwin *>(sl.item));
-      else damage(static_cast<gobject *>(sl.item));
+      if (sl.window) damage(sl.win());
+      else damage(sl.obj());
     }
   }
-  grid.B = B;
-  grid.nold = old_areas->size();
-  grid_due = true;
+  d.B = B;
+  d.nold = d.old_areas.size();
+  d.due = true;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
   int64_t k = 0;
-  static std::vector<uint32_t> meets;
+  std::vector<uint32_t> &meets = x->meets;
   auto redraw = [&](auto *item, auto draw) {
     int st = item->status;
     if (st == REDRAW_NONE) {
       clip_rect e = normal(item->extent);
-      grid_meets(e, k, &meets);
+      grid_meets(d, e, k, &meets);
       for (uint32_t id : meets) {
-        rect r = to_rect(meet(meet(entry_at(id), e), B));
+        rect r = to_rect(meet(meet(entry_at(d, id), e), B));
         draw(&r);
       }
     } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
@@ -908,8 +896,8 @@ void render_cycle(sim_instance *s) {
   };
   auto visit = [&](item_ref r) {
     item_slot &sl = x->slots[r.slot];
-    if (sl.window) visit_item(static_cast<typwin *>(sl.item));
-    else visit_item(static_cast<gobject *>(sl.item));
+    if (sl.window) visit_item(sl.win());
+    else visit_item(sl.obj());
   };
   if (walk) {
     each_item(visit_item);
@@ -938,13 +926,6 @@ static pixmap *regrown(pixmap *old, int w, int h) {
   return p;
 }
 
-void work_masks_fit(int w, int h) {
-  if (shape_bitmap && scratch_mask && shape_bitmap->width >= w && shape_bitmap->height >= h) return;
-  int W = std::max(w, shape_bitmap ? shape_bitmap->width : 0);
-  int H = std::max(h, shape_bitmap ? shape_bitmap->height : 0);
-  wdraw_resize(W, H);
-}
-
 static void masks_regrow(level_node *first, int w, int h) {
   // Own masks first; then the borrowed holders point at the new ones.
   for (level_node *n = first; n; n = n->next)
@@ -953,37 +934,37 @@ static void masks_regrow(level_node *first, int w, int h) {
     if (!n->owns_mask && n->mask) n->mask = n->next ? n->next->mask : nullptr;
 }
 
-void buffers_resize(sim_instance *s, int w, int h) {
+void buffers_resize(painter &p, sim_instance *s, int w, int h) {
   if (!s || !s->draw_buf || w < 0 || h < 0) return;
   if (w == s->draw_buf->width && h == s->draw_buf->height) return;
   if (s->back_buf) s->back_buf = regrown(s->back_buf, w, h);
   s->draw_buf = regrown(s->draw_buf, w, h);
   masks_regrow(s->levels, w, h);
-  work_masks_fit(w, h);
+  painter_fit(p, w, h);
   if (host *hs = the_host()) hs->fit_main_window(w, h);
 }
 
 // The idle picture.
 
 void idle_picture(pixmap *target) {
-  if (!target || !shape_bitmap || !scratch_mask) return;
-  work_masks_fit(target->width, target->height);
-  gc *g = gc_create(false);
-  r_pat_blt(scratch_mask, 0, 0, target->width, target->height, WHITENESS);
+  if (!target) return;
+  painter *p = painter_new(target->width, target->height);
+  gc *g = p->draw_gc;
+  r_pat_blt(p->scratch_mask, 0, 0, target->width, target->height, WHITENESS);
   gc_set_clip_rectangle(g, 0, 0, target->width, target->height);
-  gc_set_clip_mask(g, scratch_mask);
+  gc_set_clip_mask(g, p->scratch_mask);
   gc_set_foreground(g, rgb_to_colorref(0xC0C0C0));
   for (int k = 0; k < 10; k++) {
     int xy[4] = {0, 340 - 35 * k, 10 + 64 * k, 0};
-    draw_lines(target, g, xy, 2);
+    draw_lines(*p, target, g, xy, 2);
   }
   // The version of the build; no home-page line, as the player has none.
   static const char banner[] = "Orvanta " ORVANTA_VERSION;
   int len = int(sizeof banner - 1);
   gc_set_foreground(g, rgb_to_colorref(0x0000FF));
   const int around[4][2] = {{19, 15}, {21, 15}, {20, 14}, {20, 16}};
-  for (const auto &p : around) draw_text(target, g, p[0], p[1], banner, len);
+  for (const auto &a : around) draw_text(*p, target, g, a[0], a[1], banner, len);
   gc_set_foreground(g, rgb_to_colorref(0x000000));
-  draw_text(target, g, 20, 15, banner, len);
-  gc_free(g);
+  draw_text(*p, target, g, 20, 15, banner, len);
+  painter_free(p);
 }

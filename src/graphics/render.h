@@ -29,8 +29,9 @@ extern int8_t picture_flag;
 
 void present_area(sim_instance *s, int x, int y, int w, int h);
 
-void static_phase(sim_instance *s);
-void render_cycle(sim_instance *s);
+// Both draw with the instance's painter, which the caller passes.
+void static_phase(painter &p, sim_instance *s);
+void render_cycle(painter &p, sim_instance *s);
 
 void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const rect *clip, int dx, int dy);
 void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *clip);
@@ -47,25 +48,19 @@ void window_extent(typwin *w);
 void window_origin(const typwin *w, int32_t *x, int32_t *y);
 
 // The render cycle's index of an instance's items: an item whose status
-// rises from 0 is marked; a freed one forgotten; the index goes with the
-// instance.
+// rises from 0 is marked; a freed one forgotten; the index, with the
+// cycle's damage, goes with the instance.
 void render_mark(sim_instance *s, typwin *w);
 void render_mark(sim_instance *s, gobject *o);
 void render_forget(sim_instance *s, typwin *w);
 void render_forget(sim_instance *s, gobject *o);
 void render_index_free(sim_instance *s);
 
-// The damage array back at its first size (a new instance), and freed (exit).
-void damage_reset();
-void damage_free();
-
 // New buffers of w by h keeping the old pictures from the top-left corner;
-// the shape bitmap, scratch mask and every static level's coverage mask
-// grow with them when they are smaller.
-void buffers_resize(sim_instance *s, int w, int h);
-// shape_bitmap and scratch_mask at least w by h (and at least the client
-// size the host asks for).
-void work_masks_fit(int w, int h);
+// the painter's shape bitmap and scratch mask and every static level's
+// coverage mask grow with them when they are smaller.
+void buffers_resize(painter &p, sim_instance *s, int w, int h);
 
-// The client window's picture while no program has called output.
+// The client window's picture while no program has called output, drawn
+// with a painter of its own.
 void idle_picture(pixmap *target);

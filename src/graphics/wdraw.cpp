@@ -12,8 +12,6 @@
 #include "graphics/palette.h"
 #include "graphics/pixmap.h"
 
-painter the_painter;
-
 static void wdraw_assert(bool ok, const char *expr) {
   if (!ok) report(MSG_FATAL, format("Assertion failed: %s, file wdraw\n", expr));
 }
@@ -98,17 +96,17 @@ void gc_set_font(gc *g, font_face *f, int ascent) {
 
 // Whether a shape for `target` can skip the shape_bitmap: one colour through
 // a mask known to be open puts exactly the shape's pixels.
-static bool straight(const pixmap *target, const gc *g) {
-  return g->mask_open && g->clip_mask && !g->tile && target != shape_bitmap && target != g->clip_mask;
+static bool straight(const painter &p, const pixmap *target, const gc *g) {
+  return g->mask_open && g->clip_mask && !g->tile && target != p.shape_bitmap && target != g->clip_mask;
 }
 
 // Exactly the area composite_shape visits (and, on the shape_bitmap, clears):
 // the clip rectangle on the target, and for a straight shape also on the
 // shape_bitmap and under the mask.
-static clip_rect shape_clip(const pixmap *target, const gc *g, bool direct) {
+static clip_rect shape_clip(const painter &p, const pixmap *target, const gc *g, bool direct) {
   clip_rect r = clip_rect::of(g->clip).intersect(clip_rect::sized(target->width, target->height));
   if (direct)
-    r = r.intersect(clip_rect::sized(shape_bitmap->width, shape_bitmap->height))
+    r = r.intersect(clip_rect::sized(p.shape_bitmap->width, p.shape_bitmap->height))
             .intersect(clip_rect::of(g->clip.x, g->clip.y, g->clip_mask->width, g->clip_mask->height));
   return r.empty() ? clip_rect{0, 0, 0, 0} : r;
 }
@@ -117,18 +115,17 @@ static clip_rect shape_clip(const pixmap *target, const gc *g, bool direct) {
 // 255, the target's own in the foreground for a straight shape, or the plain
 // target's in index 255; with the pen, the brush for filled shapes, and the
 // clip.
-static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
-  if (!target || (!plain && !shape_bitmap)) return nullptr;
-  bool direct = !plain && straight(target, g);
-  pixmap *p = plain || direct ? target : shape_bitmap;
+static raster_dc *begin(painter &p, pixmap *target, gc *g, bool fill, bool plain) {
+  if (!target || (!plain && !p.shape_bitmap)) return nullptr;
+  bool direct = !plain && straight(p, target, g);
+  raster_dc *dc = (plain || direct ? target : p.shape_bitmap)->dc;
   uint8_t index = direct ? g->fg_index : 255;
-  raster_dc *dc = p->dc;
   dc->pen = g->mask_pen;
   dc->pen.index = index;
   dc->brush = fill ? raster_brush{false, index} : raster_brush{true, 0};
   dc->text_index = index;
   if (!plain) {
-    clip_rect r = shape_clip(target, g, direct);
+    clip_rect r = shape_clip(p, target, g, direct);
     dc_set_clip(dc, r.left, r.top, r.right, r.bottom);
   } else if (g->has_region) {
     clip_rect r = clip_region(g);
@@ -139,27 +136,23 @@ static raster_dc *begin(pixmap *target, gc *g, bool fill, bool plain) {
   return dc;
 }
 
-static void end(pixmap *target, gc *g, raster_dc *dc) {
+static void end(painter &p, pixmap *target, gc *g, raster_dc *dc) {
   dc->pen = raster_pen{PS_NULL, 1, 0};
   dc->brush = raster_brush{true, 0};
   dc->text_index = 255;
-  if (dc->target != target) composite_shape(target, g, g->clip.x, g->clip.y, g->clip.w, g->clip.h);
+  if (dc->target != target) composite_shape(p, target, g, g->clip.x, g->clip.y, g->clip.w, g->clip.h);
 }
 
 // The point in direction `angle` (1/64 degree) from the box centre, 1000
 // pixels out, truncated toward zero.
-// The last two angles' offsets are kept: programs draw the same few angles.
-static void radial(int x, int y, int64_t w, int64_t h, int64_t angle, int *rx, int *ry) {
-  struct ray {
-    int64_t angle;
-    int64_t dx, dy;
-  };
-  static ray kept[2] = {{0, 1000, 0}, {0, 1000, 0}};
+// The last two angles' offsets are kept in the painter.
+static void radial(painter &p, int x, int y, int64_t w, int64_t h, int64_t angle, int *rx, int *ry) {
+  painter::ray *kept = p.rays;
   if (kept[0].angle != angle) {
     std::swap(kept[0], kept[1]);
     if (kept[0].angle != angle) {
       double t = -double(angle) * M_PI / 180.0 / 64.0;
-      kept[0] = ray{angle, int64_t(std::trunc(1000 * fmath::cos(t))),
+      kept[0] = painter::ray{angle, int64_t(std::trunc(1000 * fmath::cos(t))),
                     int64_t(std::trunc(1000 * fmath::sin(t)))};
     }
   }
@@ -167,9 +160,9 @@ static void radial(int x, int y, int64_t w, int64_t h, int64_t angle, int *rx, i
   *ry = sat(int64_t(y) + h / 2 + kept[0].dy);
 }
 
-static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int64_t w, int64_t h, int a1, int a2,
-                     bool plain) {
-  raster_dc *dc = begin(t, g, pie, plain);
+static void arc_like(painter &p, pixmap *t, gc *g, bool pie, int x, int y, int64_t w, int64_t h, int a1,
+                     int a2, bool plain) {
+  raster_dc *dc = begin(p, t, g, pie, plain);
   if (!dc) return;
   // The rasteriser runs counter-clockwise from the first radial point to the
   // second, so the first is where the covered angles begin: s for a positive
@@ -177,43 +170,47 @@ static void arc_like(pixmap *t, gc *g, bool pie, int x, int y, int64_t w, int64_
   int64_t s = a1, e = a2;
   int x1, y1, x2, y2;
   if (e > 0) {
-    radial(x, y, w, h, s, &x1, &y1);
-    radial(x, y, w, h, s + e, &x2, &y2);
+    radial(p, x, y, w, h, s, &x1, &y1);
+    radial(p, x, y, w, h, s + e, &x2, &y2);
   } else {
-    radial(x, y, w, h, s + e, &x1, &y1);
-    radial(x, y, w, h, s, &x2, &y2);
+    radial(p, x, y, w, h, s + e, &x1, &y1);
+    radial(p, x, y, w, h, s, &x2, &y2);
   }
   int r = sat(int64_t(x) + w), b = sat(int64_t(y) + h);
   if (pie) r_pie(dc, x, y, r, b, x1, y1, x2, y2);
   else r_arc(dc, x, y, r, b, x1, y1, x2, y2);
-  end(t, g, dc);
+  end(p, t, g, dc);
 }
 
-void draw_arc(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2, bool plain) {
-  arc_like(t, g, false, x, y, w, h, a1, a2, plain);
+void draw_arc(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2,
+              bool plain) {
+  arc_like(p, t, g, false, x, y, w, h, a1, a2, plain);
 }
 
-void draw_pie(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2, bool plain) {
-  arc_like(t, g, true, x, y, w, h, a1, a2, plain);
+void draw_pie(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int a1, int a2,
+              bool plain) {
+  arc_like(p, t, g, true, x, y, w, h, a1, a2, plain);
 }
 
-static void rect_like(pixmap *t, gc *g, bool fill, int x, int y, int64_t w, int64_t h, bool plain) {
-  raster_dc *dc = begin(t, g, fill, plain);
+static void rect_like(painter &p, pixmap *t, gc *g, bool fill, int x, int y, int64_t w, int64_t h,
+                      bool plain) {
+  raster_dc *dc = begin(p, t, g, fill, plain);
   if (!dc) return;
   r_rectangle(dc, x, y, sat(int64_t(x) + w), sat(int64_t(y) + h));
-  end(t, g, dc);
+  end(p, t, g, dc);
 }
 
-void draw_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
-  rect_like(t, g, false, x, y, w, h, plain);
+void draw_rectangle(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
+  rect_like(p, t, g, false, x, y, w, h, plain);
 }
 
-void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
+void fill_rectangle(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain) {
   if (plain) wdraw_assert(g->clip_mask == nullptr, "gc->clip_mask == 0");
-  rect_like(t, g, true, x, y, w, h, plain);
+  rect_like(p, t, g, true, x, y, w, h, plain);
 }
 
-void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
+// A point is set straight in the target: no shape is used.
+void draw_point(painter &, pixmap *t, gc *g, int x, int y, bool plain) {
   if (!t) return;
   if (g->has_region && !clip_region(g).contains(x, y)) return;
   if (!clip_rect::sized(t->width, t->height).contains(x, y)) return;
@@ -230,29 +227,29 @@ void draw_point(pixmap *t, gc *g, int x, int y, bool plain) {
   *pixmap_at(t, x, y) = palette_nearest_colorref(g->foreground);
 }
 
-void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
+void draw_lines(painter &p, pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
   if (npoints < 1) return;
-  raster_dc *dc = begin(t, g, false, plain);
+  raster_dc *dc = begin(p, t, g, false, plain);
   if (!dc) return;
   r_move_to(dc, xy[0], xy[1]);
   for (int i = 1; i < npoints; i++) r_line_to(dc, xy[2 * i], xy[2 * i + 1]);
-  end(t, g, dc);
+  end(p, t, g, dc);
 }
 
-void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
-  raster_dc *dc = begin(t, g, true, plain);
+void fill_polygon(painter &p, pixmap *t, gc *g, const int *xy, int npoints, bool plain) {
+  raster_dc *dc = begin(p, t, g, true, plain);
   if (!dc) return;
   r_polygon(dc, xy, npoints);
-  end(t, g, dc);
+  end(p, t, g, dc);
 }
 
-void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain) {
-  raster_dc *dc = begin(t, g, true, plain);
+void draw_text(painter &p, pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain) {
+  raster_dc *dc = begin(p, t, g, true, plain);
   if (!dc) return;
   dc->font = g->font_handle;
   r_text_out(dc, x, sat(int64_t(y) - g->font_offset), text, length);
   dc->font = nullptr;
-  end(t, g, dc);
+  end(p, t, g, dc);
 }
 
 static void put_colour(uint8_t *__restrict d, const uint8_t *__restrict s,
@@ -269,12 +266,13 @@ static void put_open(uint8_t *__restrict d, const uint8_t *__restrict s, int64_t
 
 // An open mask is not read. The clip mask and the tile are anchored at the clip rectangle's own
 // corner, also when the rectangle starts outside the target.
-void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
+void composite_shape(painter &p, pixmap *target, gc *g, int x, int y, int w, int h) {
   wdraw_assert(g->clip_mask != nullptr, "mask");
-  if (!target || !shape_bitmap || !g->clip_mask || target == shape_bitmap) return;
+  pixmap *shape = p.shape_bitmap;
+  if (!target || !shape || !g->clip_mask || target == shape) return;
   clip_rect r = clip_rect::of(x, y, w, h)
                     .intersect(clip_rect::sized(target->width, target->height))
-                    .intersect(clip_rect::sized(shape_bitmap->width, shape_bitmap->height));
+                    .intersect(clip_rect::sized(shape->width, shape->height));
   if (r.empty()) return;
   int64_t X = r.left, Y = r.top, W = r.width(), H = r.height();
   const pixmap *m = g->clip_mask, *tile = g->tile;
@@ -283,7 +281,7 @@ void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h) {
   int64_t Wm = std::clamp<int64_t>(m->width - ox, 0, W);   // columns the mask covers
   const uint8_t fg = g->fg_index;
   for (int64_t i = 0; i < H; i++) {
-    uint8_t *s = pixmap_at(shape_bitmap, int(X), int(Y + i));
+    uint8_t *s = pixmap_at(shape, int(X), int(Y + i));
     uint8_t *d = pixmap_at(target, int(X), int(Y + i));
     int64_t mi = oy + i;
     if (mi < m->height && Wm > 0) {
@@ -366,29 +364,32 @@ uint8_t *export_dib(const pixmap *p, size_t *size) {
 
 void export_dib_free(uint8_t *dib) { std::free(dib); }
 
-void wdraw_init() {
-  template_gc = gc_create(false);
-  draw_gc = gc_create(false);
-  restore_gc = gc_create(false);
-  mask_template_gc = gc_create(true);
-  mask_gc = gc_create(true);
+painter *painter_new(int width, int height) {
+  painter *p = new painter{};
+  p->template_gc = gc_create(false);
+  p->draw_gc = gc_create(false);
+  p->restore_gc = gc_create(false);
+  p->mask_template_gc = gc_create(true);
+  p->mask_gc = gc_create(true);
+  for (painter::ray &r : p->rays) r = painter::ray{0, 1000, 0};
+  painter_fit(*p, width, height);
+  return p;
 }
 
-void wdraw_done() {
-  for (gc **g : {&template_gc, &draw_gc, &restore_gc, &mask_template_gc, &mask_gc}) {
-    gc_free(*g);
-    *g = nullptr;
-  }
+void painter_free(painter *p) {
+  if (!p) return;
+  for (gc *g : {p->template_gc, p->draw_gc, p->restore_gc, p->mask_template_gc, p->mask_gc}) gc_free(g);
+  pixmap_free(p->shape_bitmap);
+  pixmap_free(p->scratch_mask);
+  delete p;
 }
 
-void wdraw_resize(int width, int height) {
-  wdraw_release();
-  shape_bitmap = pixmap_create(width, height);
-  scratch_mask = pixmap_create(width, height);
-}
-
-void wdraw_release() {
-  pixmap_free(shape_bitmap);
-  pixmap_free(scratch_mask);
-  shape_bitmap = scratch_mask = nullptr;
+void painter_fit(painter &p, int width, int height) {
+  pixmap *s = p.shape_bitmap;
+  if (s && p.scratch_mask && s->width >= width && s->height >= height) return;
+  int w = std::max(width, s ? s->width : 0), h = std::max(height, s ? s->height : 0);
+  pixmap_free(p.shape_bitmap);
+  pixmap_free(p.scratch_mask);
+  p.shape_bitmap = pixmap_create(w, h);
+  p.scratch_mask = pixmap_create(w, h);
 }

@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/rect.h"
 #include "graphics/raster.h"
 
 struct pixmap;
 struct font_face;
+struct painter;
 
 struct gc {
   int function;                      // raster operation of the copies
@@ -56,24 +58,28 @@ void gc_set_dashes(gc *g, int offset, const int *list, int count);
 void gc_set_line_attributes(gc *g, int width, int style, int cap, int join);
 void gc_set_font(gc *g, font_face *f, int ascent);
 
-// Primitives. `plain` draws straight into the target in index 255. Sizes are
-// those the platform calls take: the renderer passes w = p1.x - p0.x - 1 for
-// outlines (rectangle, arc) and w = p1.x - p0.x for filled shapes (rectangle,
-// pie), and the same for h. Angles are in 1/64 degree, counter-clockwise from
-// 3 o'clock.
-void draw_arc(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2, bool plain = false);
-void draw_pie(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2, bool plain = false);
-void draw_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
-void fill_rectangle(pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
-void draw_point(pixmap *t, gc *g, int x, int y, bool plain = false);
-void draw_lines(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
-void fill_polygon(pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
+// Primitives, drawn with the painter's shape_bitmap. `plain` draws straight
+// into the target in index 255. Sizes are those the platform calls take: the
+// renderer passes w = p1.x - p0.x - 1 for outlines (rectangle, arc) and
+// w = p1.x - p0.x for filled shapes (rectangle, pie), and the same for h.
+// Angles are in 1/64 degree, counter-clockwise from 3 o'clock.
+void draw_arc(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2,
+              bool plain = false);
+void draw_pie(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, int angle1, int angle2,
+              bool plain = false);
+void draw_rectangle(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
+void fill_rectangle(painter &p, pixmap *t, gc *g, int x, int y, int64_t w, int64_t h, bool plain = false);
+void draw_point(painter &p, pixmap *t, gc *g, int x, int y, bool plain = false);
+void draw_lines(painter &p, pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
+void fill_polygon(painter &p, pixmap *t, gc *g, const int *xy, int npoints, bool plain = false);
 // Text whose baseline starts at (x, y).
-void draw_text(pixmap *t, gc *g, int x, int y, const char *text, int length, bool plain = false);
+void draw_text(painter &p, pixmap *t, gc *g, int x, int y, const char *text, int length,
+               bool plain = false);
 
-// Puts the shape drawn in the shape_bitmap into the target within (x, y, w, h)
-// and clears it there. The gc must have a clip mask.
-void composite_shape(pixmap *target, gc *g, int x, int y, int w, int h);
+// Puts the shape drawn in the painter's shape_bitmap into the target within
+// (x, y, w, h) and clears it there. The gc must have a clip mask.
+void composite_shape(painter &p, pixmap *target, gc *g, int x, int y, int w, int h);
+// Copies need no work area: they read only their pixmaps and the gc.
 void copy_area(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h, int tx, int ty);
 void copy_masked(pixmap *target, const pixmap *source, gc *g, int sx, int sy, int w, int h, int tx, int ty);
 void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h);
@@ -83,26 +89,24 @@ void tile_mask(pixmap *mask, const pixmap *pattern, int w, int h);
 uint8_t *export_dib(const pixmap *p, size_t *size);
 void export_dib_free(uint8_t *dib);
 
-// The renderer's drawing state: five contexts, the shape_bitmap the
-// primitives draw into and the scratch_mask an object's clip mask is built
-// in. The render helpers take it explicitly; the player has one.
+// The drawing state of one program's picture: five contexts, the
+// shape_bitmap the primitives draw into, the scratch_mask an object's clip
+// mask is built in, and the work storage of drawing one object. Every
+// primitive and render helper takes it explicitly; a program instance owns
+// one, made at its buffers' size and grown with them.
 struct painter {
   gc *template_gc, *draw_gc, *restore_gc;   // ordinary defaults
   gc *mask_template_gc, *mask_gc;           // mask defaults
-  pixmap *shape_bitmap, *scratch_mask;
+  pixmap *shape_bitmap, *scratch_mask;      // all zeros between primitives; the clip mask
+  std::vector<int> path;                    // the points of the object being drawn
+  // The offsets of the last two arc rays: programs draw the same few angles.
+  struct ray {
+    int64_t angle, dx, dy;
+  } rays[2];
 };
 
-extern painter the_painter;
-// Its parts by their own names, for the primitives and the shell.
-inline gc *&template_gc = the_painter.template_gc;
-inline gc *&draw_gc = the_painter.draw_gc;
-inline gc *&restore_gc = the_painter.restore_gc;
-inline gc *&mask_template_gc = the_painter.mask_template_gc;
-inline gc *&mask_gc = the_painter.mask_gc;
-inline pixmap *&shape_bitmap = the_painter.shape_bitmap;
-inline pixmap *&scratch_mask = the_painter.scratch_mask;
-
-void wdraw_init();                      // the five contexts
-void wdraw_done();
-void wdraw_resize(int width, int height);  // remakes shape_bitmap and scratch_mask, empty
-void wdraw_release();                   // frees both
+painter *painter_new(int width, int height);
+void painter_free(painter *p);
+// The shape_bitmap and scratch_mask at least w by h: remade, empty, when
+// either is smaller.
+void painter_fit(painter &p, int width, int height);

@@ -28,15 +28,23 @@ static_assert(+ATTR_ACTIVE == TOK_ACTIVE && +ATTR_COLOR == TOK_COLOR && +ATTR_DA
               +ATTR_TEXTURE == TOK_TEXTURE && +ATTR_TRANSLATION == TOK_TRANSLATION);
 
 
-// Initial value and applied value of a newly set attribute.
+// Initial value and applied value of a newly set attribute. The text
+// attributes of a textobj apply a layout and an image its picture, both
+// made when the item is made; points and translations have no value.
 static void initial_value(nattr *a) {
+  int32_t i = 0;
   switch (a->code) {
-    case TOK_ACTIVE: case TOK_SAVEBG: case TOK_LINEWIDTH: a->value.i = a->applied.i = 1; break;
-    case TOK_ENDANGLE: a->value.i = a->applied.i = 360; break;
-    case TOK_FONT: case TOK_IMAGE: a->value.t = xstrdup(""); break;
-    case TOK_OUTTEXT: a->value.t = xstrdup("0"); break;
+    case TOK_POINTS: case TOK_TRANSLATION: return;
+    case TOK_FONT: case TOK_IMAGE: a->value.set_text(xstrdup("")); return;
+    case TOK_OUTTEXT: a->value.set_text(xstrdup("0")); return;
+    case TOK_OUTFLOAT: a->value.set_float(0.0); return;
+    case TOK_OUTINT: a->value.set_int(0); return;
+    case TOK_ACTIVE: case TOK_SAVEBG: case TOK_LINEWIDTH: i = 1; break;
+    case TOK_ENDANGLE: i = 360; break;
     default: break;
   }
+  a->value.set_int(i);
+  a->applied.set_int(i);
 }
 
 
@@ -198,7 +206,9 @@ void complete_gobject(gobject *g) {
     }
   } else if (!g->color) {
     nattr *c = supply(&g->color, OWNER_GOBJECT, g, TOK_COLOR);
-    c->value.i = c->applied.i = current_sim ? current_sim->default_color : 0;
+    int32_t colour = current_sim ? current_sim->default_color : 0;
+    c->value.set_int(colour);
+    c->applied.set_int(colour);
     if (!(g->fill && g->image))
       parse_message("Warning: Essential attribute COLOR missing for the object.\nUsing default color");
   }

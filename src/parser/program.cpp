@@ -121,7 +121,7 @@ static int parse_object(sim_instance *sim) {
       tok = next_token();
       if (tok != TOK_IDENT) pmsg(format("Expected attribute identifier, found %s", lex_token()));
       p->name = xstrdup(lex_name);
-      if (o->first_param) place_prev(static_cast<aparam *>(o->first_param), p);
+      if (aparam *first = o->aparams()) place_prev(first, p);
       else init_list(p);
       o->first_param = p;
       if (tok == TOK_RPAREN || tok == TOK_EOF) break;

@@ -115,7 +115,7 @@ vdecl *find_var(scope *s, const char *name) {
 
 aparam *find_aparam(scope *s, const char *name) {
   if (!s || s->kind != SCOPE_OBJECT) return nullptr;
-  return find_in(static_cast<aparam *>(s->first_param), name);
+  return find_in(s->aparams(), name);
 }
 
 bool is_var(scope *s, const char *name) {
@@ -166,7 +166,7 @@ uint8_t const_opcode(const constdecl *c) {
 // Globals and object locals are appended; function locals go before the
 // parameters, after the last local.
 void add_var(scope *s, vdecl *v) {
-  vdecl *param = s->kind == SCOPE_FUNCTION ? static_cast<vdecl *>(s->first_param) : nullptr;
+  vdecl *param = s->params();
   if (s->last_local) place_next(s->last_local, v);
   else if (param) {
     place_prev(param, v);

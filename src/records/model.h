@@ -28,17 +28,24 @@ enum : uint8_t { AP_EXPR = 1, AP_TRANSLATION = 2, AP_POINTS = 4 };
 enum : uint8_t { SCOPE_SIM = 0, SCOPE_FUNCTION = 1, SCOPE_OBJECT = 2 };
 
 // The members every scope begins with. `first_param` is a vdecl in a
-// function and an aparam in an object declaration.
-#define SCOPE_PREFIX(T)            \
-  T *prev, *next;                  \
-  uint8_t listid;                  \
-  uint8_t kind;                    \
-  char *name;                      \
-  vdecl *vars, *last_local;        \
-  constdecl *consts, *last_const;  \
-  void *first_param;               \
-  struct scope *parent;            \
-  action *body;
+// function and an aparam in an object declaration, read through params()
+// and aparams(), which give none for the other kinds.
+#define SCOPE_PREFIX(T)                                                   \
+  T *prev, *next;                                                         \
+  uint8_t listid;                                                         \
+  uint8_t kind;                                                           \
+  char *name;                                                             \
+  vdecl *vars, *last_local;                                               \
+  constdecl *consts, *last_const;                                         \
+  void *first_param;                                                      \
+  struct scope *parent;                                                   \
+  action *body;                                                           \
+  vdecl *params() const {                                                 \
+    return kind == SCOPE_FUNCTION ? static_cast<vdecl *>(first_param) : nullptr; \
+  }                                                                       \
+  aparam *aparams() const {                                               \
+    return kind == SCOPE_OBJECT ? static_cast<aparam *>(first_param) : nullptr;  \
+  }
 
 struct scope {
   SCOPE_PREFIX(scope)
@@ -49,6 +56,7 @@ struct sim_instance {
   char *file_name;
   level_node *levels;
   pixmap *back_buf, *draw_buf;
+  struct painter *paint;    // draws into the buffers; grows with them
   int32_t default_color;
   int32_t start_time;
   int32_t sync_time;
@@ -61,7 +69,7 @@ struct sim_instance {
   nattr *changed_attrs, *changed_last;
   input_event *event_queue, *event_last, *current_event;
   uint8_t first_output_done;
-  struct render_index *render;   // the render cycle's changed items and item cells
+  struct render_index *render;   // the render cycle's changed items, item cells and damage
   struct name_index *names;      // the lookups' index of globals, functions, objects
 };
 

@@ -59,10 +59,6 @@ inputarea *inputarea_decl_new() {
   return ia;
 }
 
-bool is_text_attr(uint8_t code) {
-  return code == ATTR_FONT || code == ATTR_OUTTEXT || code == ATTR_IMAGE;
-}
-
 int32_t *owner_npoints(nattr *a) {
   switch (a->owner_kind) {
     case OWNER_WINDOW: return &a->window()->npoints;
@@ -110,7 +106,7 @@ void translation_list_free(translation_entry *t) {
 void nattr_decl_free(nattr *a) {
   if (!a) return;
   attr_expr_free(a);
-  if (is_text_attr(a->code)) std::free(a->value.t);
+  std::free(a->value.t());
   list_free(a->depends, [](dependency *d) { delete d; });
   delete a;
 }

@@ -20,6 +20,10 @@ struct gobject;
 struct inputarea;
 struct point_item;
 struct translation_entry;
+struct dash_entry;
+struct pixmap;
+struct picture;
+struct text_layout;
 
 // Item kinds and attribute codes are the token codes of their keywords (the
 // lexer checks that they agree).
@@ -99,6 +103,63 @@ inline attr_source source_of(aparam *p) { return {SRC_PARAM, p}; }
 // the pairs.
 void source_free(attr_source s, int32_t npoints);
 
+// An attribute's value, tagged with what it holds: an int, a double, an
+// owned text, or the evaluated point pairs (2 ints per point; the owner
+// keeps the count). A reader asks for what it expects and gets 0 or NULL
+// from a value that holds something else; a store sets the tag.
+enum : uint8_t { VAL_NONE, VAL_INT, VAL_FLOAT, VAL_TEXT, VAL_POINTS };
+struct attr_value {
+  uint8_t tag;   // VAL_*
+  union {
+    int32_t i;
+    double f;
+    char *t;
+    int32_t *points;
+  } u;
+  int32_t i() const { return tag == VAL_INT ? u.i : 0; }
+  double f() const { return tag == VAL_FLOAT ? u.f : 0.0; }
+  char *t() const { return tag == VAL_TEXT ? u.t : nullptr; }
+  int32_t *points() const { return tag == VAL_POINTS ? u.points : nullptr; }
+  void set_int(int32_t v) { tag = VAL_INT, u.i = v; }
+  void set_float(double v) { tag = VAL_FLOAT, u.f = v; }
+  void set_text(char *v) { tag = VAL_TEXT, u.t = v; }   // takes the text over
+  void set_points(int32_t *v) { tag = VAL_POINTS, u.points = v; }
+};
+
+// What the drawing uses of an attribute, tagged in the same way: an int, a
+// level node, a dash_table entry, a texture_table mask, a held picture, a
+// textobj's text_layout, or the points last seen by the renderer.
+enum : uint8_t {
+  APPLIED_NONE, APPLIED_INT, APPLIED_LEVEL, APPLIED_DASH, APPLIED_TEXTURE, APPLIED_IMAGE,
+  APPLIED_LAYOUT, APPLIED_POINTS,
+};
+struct attr_applied {
+  uint8_t tag;   // APPLIED_*
+  union {
+    int32_t i;
+    level_node *level;
+    const dash_entry *dash;
+    const pixmap *texture;
+    picture *image;
+    text_layout *layout;
+    int32_t *points;
+  } u;
+  int32_t i() const { return tag == APPLIED_INT ? u.i : 0; }
+  level_node *level() const { return tag == APPLIED_LEVEL ? u.level : nullptr; }
+  const dash_entry *dash() const { return tag == APPLIED_DASH ? u.dash : nullptr; }
+  const pixmap *texture() const { return tag == APPLIED_TEXTURE ? u.texture : nullptr; }
+  picture *image() const { return tag == APPLIED_IMAGE ? u.image : nullptr; }
+  text_layout *layout() const { return tag == APPLIED_LAYOUT ? u.layout : nullptr; }
+  int32_t *points() const { return tag == APPLIED_POINTS ? u.points : nullptr; }
+  void set_int(int32_t v) { tag = APPLIED_INT, u.i = v; }
+  void set_level(level_node *v) { tag = APPLIED_LEVEL, u.level = v; }
+  void set_dash(const dash_entry *v) { tag = APPLIED_DASH, u.dash = v; }
+  void set_texture(const pixmap *v) { tag = APPLIED_TEXTURE, u.texture = v; }
+  void set_image(picture *v) { tag = APPLIED_IMAGE, u.image = v; }
+  void set_layout(text_layout *v) { tag = APPLIED_LAYOUT, u.layout = v; }
+  void set_points(int32_t *v) { tag = APPLIED_POINTS, u.points = v; }
+};
+
 // The attribute record. `code` is the attribute token's code.
 struct nattr {
   nattr *prev, *next;   // watched_attrs or changed_attrs
@@ -108,23 +169,8 @@ struct nattr {
   uint8_t code;
   uint8_t watched;      // queued on watched_attrs (has a call), not changed_attrs
   void *owner;          // the item, of owner_kind: read through the accessors
-  union {
-    int32_t i;
-    double f;
-    char *t;
-    int32_t *points;    // 2 ints per point
-    void *p;
-  } value;
-  union {
-    int32_t i;
-    struct level_node *level;
-    const void *dash;     // dash_table entry
-    const void *texture;  // texture_table entry
-    void *image;
-    void *layout;         // text_layout
-    int32_t *points;
-    void *p;
-  } applied;
+  attr_value value;     // the current value
+  attr_applied applied; // what the drawing uses
   attr_source expr;     // an expression, pairs, translations or a parameter
   typwin *window() const {
     return owner_kind == OWNER_WINDOW ? static_cast<typwin *>(owner) : nullptr;
@@ -209,13 +255,11 @@ nattr **gobject_slot(gobject *g, uint8_t code);
 int32_t *owner_npoints(nattr *a);
 
 // The applied integer of an attribute, or `fallback` when the item has none.
-inline int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i : fallback; }
+inline int32_t applied_or(const nattr *a, int32_t fallback) { return a ? a->applied.i() : fallback; }
 // The attribute that holds an object's text: outtext, outint or outfloat.
 inline nattr *text_attr(const gobject *g) {
   return g->outtext ? g->outtext : g->outint ? g->outint : g->outfloat;
 }
-// Attributes whose value is a text.
-bool is_text_attr(uint8_t code);
 // Frees the expressions of n points, x and y each, and their array.
 void pairs_free(op **pairs, int32_t n);
 

@@ -158,11 +158,6 @@ QImage ClientWindow::idle_image() {
   return img;
 }
 
-void ClientWindow::resizeEvent(QResizeEvent *e) {
-  QWidget::resizeEvent(e);
-  if (width() > 0 && height() > 0) main_->resize_ = true;
-}
-
 static int button_number(Qt::MouseButton b) {
   switch (b) {
     case Qt::LeftButton: return 1;

@@ -56,7 +56,6 @@ class ClientWindow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *e) override;
-  void resizeEvent(QResizeEvent *e) override;
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
   void mouseDoubleClickEvent(QMouseEvent *e) override;

@@ -28,7 +28,6 @@
 #include "graphics/pixmap.h"
 #include "graphics/record.h"
 #include "graphics/render.h"
-#include "graphics/wdraw.h"
 #include "net/url.h"
 #include "records/model.h"
 #include "shell/bars.h"
@@ -444,11 +443,6 @@ void MainWindow::open_later(const QString &url) {
 }
 
 void MainWindow::run_commands() {
-  if (resize_ && !closed_) {
-    resize_ = false;
-    // The masks of the drawing layer cover the client window.
-    work_masks_fit(client_->width(), client_->height());
-  }
   if (reload_) {
     reload_ = false;
     reloadURL(reload_file_.c_str());
@@ -456,8 +450,6 @@ void MainWindow::run_commands() {
   while (!opens_.empty() && !closed_) {
     std::string url = opens_.front();
     opens_.pop_front();
-    if (shape_bitmap)
-      std::memset(shape_bitmap->bits, 0, size_t(shape_bitmap->stride) * shape_bitmap->height);
     run_nested(url.c_str(), true);
     // A URL that did not open leaves the bar to the program that runs.
     show_program();

@@ -61,7 +61,7 @@ class MainWindow : public QMainWindow {
   // then the programs asked for, each on top of the running one. Only called
   // outside Qt's dispatch.
   void run_commands();
-  bool has_commands() const { return !opens_.empty() || reload_ || resize_; }
+  bool has_commands() const { return !opens_.empty() || reload_; }
 
   // Reload on Save: the file watched, the running program's when it came
   // from a local file (else none; the last one stays while nothing runs).
@@ -105,7 +105,6 @@ class MainWindow : public QMainWindow {
   std::deque<std::string> opens_;
   std::string reload_file_;
   bool reload_ = false;
-  bool resize_ = false;
   bool closed_ = false;
   SaveWatch *save_watch_;
   bool announce_ = false;   // "Reloaded" when the next run starts

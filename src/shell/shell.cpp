@@ -14,7 +14,6 @@
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
-#include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/client.h"
 #include "shell/close_watch.h"
@@ -68,8 +67,6 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   settings_start(settings_path);
   w->apply_settings();
   w->fit(640, 350);
-  wdraw_init();
-  wdraw_resize(w->client()->width(), w->client()->height());
   picture_flag = -1;
   w->client()->update();
 

@@ -17,7 +17,6 @@
 #include "engine/engine.h"
 #include "graphics/font_find.h"
 #include "graphics/palette.h"
-#include "graphics/wdraw.h"
 #include "net/url.h"
 #include "records/model.h"
 #include "web/web_host.h"
@@ -99,8 +98,6 @@ int main() {
   if (!timeout.empty() && !*end && seconds >= 0 && seconds <= 4e6)
     clock_set_timeout(static_cast<uint32_t>(seconds * 1000 + 0.5), timeout.c_str());
   palette_init();
-  wdraw_init();
-  wdraw_resize(SIM_WIDTH, SIM_HEIGHT);
   url_init();
   write_settings();
   settings_start(SETTINGS);

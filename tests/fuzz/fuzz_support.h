@@ -3,6 +3,7 @@
 // the error stream silenced.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +15,31 @@
 #include "graphics/image.h"
 #include "graphics/pixmap.h"
 #include "base/host.h"
+#include "base/run_state.h"
+
+// A bound on one input's real time, checked at every frame and pump, for
+// programs whose frames grow costly (a new large object each pass redraws
+// everything beneath it): past it the program ends as after its last
+// statement. Zero: no bound.
+inline std::chrono::steady_clock::time_point fuzz_deadline;
+
+inline void fuzz_budget(int ms) {
+  fuzz_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+inline void fuzz_check_budget() {
+  if (fuzz_deadline.time_since_epoch().count() &&
+      std::chrono::steady_clock::now() > fuzz_deadline)
+    run_state |= RS_EXIT;
+}
 
 struct fuzz_host : host {
   uint32_t now = 0;
   void message_box(const char *, const char *) override {}
   void status(const char *) override {}
   void location(const char *) override {}
-  void pump() override {}
+  void pump() override { fuzz_check_budget(); }
+  void present(const pixmap *, int, int, int, int) override { fuzz_check_budget(); }
   void wait_message() override { now += 1000; }
   uint32_t tick() override { return now += 50; }
 };

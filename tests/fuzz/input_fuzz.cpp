@@ -15,7 +15,6 @@
 #include "fuzz_support.h"
 #include "graphics/events.h"
 #include "graphics/palette.h"
-#include "graphics/wdraw.h"
 #include "records/model.h"
 #include "parser/parser.h"
 
@@ -67,8 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_init();
     host_install(&h);
     palette_init();
-    wdraw_init();
-    wdraw_resize(640, 400);
     call_stack_limit = size_t(1) << 20;
   }
   if (size > 4096) return 0;

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary program text parsed and run to its end, with a
-// bound on the statements it may execute, on a host whose clock races so
-// that waiting built-ins return at once.
+// bound on the statements it may execute and on its real time, on a host
+// whose clock races so that waiting built-ins return at once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,6 @@
 #include "engine/vinst.h"
 #include "graphics/image.h"
 #include "graphics/palette.h"
-#include "graphics/wdraw.h"
 #include "records/model.h"
 #include "parser/parser.h"
 
@@ -41,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The picture: what the player sets up before a program runs. Buffers
     // (resizeWindow) and pictures are held small.
     palette_init();
-    wdraw_init();
-    wdraw_resize(640, 400);
     image_max_side = 2048;
     image_max_pixels = 1 << 20;
   }
@@ -52,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!f) return 0;
   statements_left = 20000;
   run_state = 0;
+  fuzz_budget(2000);
   sim_instance *s = sim_create(640, 400, 0);
   s->file_name = xstrdup("fuzz.oxa");
   parse_program(f);

@@ -248,13 +248,14 @@ class ClientTest : public QObject {
     std::memset(want->bits, 255, size_t(want->stride) * want->height);
     pixmap *open = pixmap_create(idle.width(), idle.height());
     std::memset(open->bits, 255, size_t(open->stride) * open->height);
-    gc *g = gc_create(false);
+    painter *paint = painter_new(idle.width(), idle.height());
+    gc *g = paint->draw_gc;
     gc_set_clip_rectangle(g, 0, 0, idle.width(), idle.height());
     gc_set_clip_mask(g, open);
     gc_set_foreground(g, rgb_to_colorref(0x000000));
     const char banner[] = "Orvanta " ORVANTA_VERSION;
-    draw_text(want, g, 20, 15, banner, int(sizeof banner - 1));
-    gc_free(g);
+    draw_text(*paint, want, g, 20, 15, banner, int(sizeof banner - 1));
+    painter_free(paint);
     uint8_t black = palette_nearest(0, 0, 0);
     int differ = 0, inked = 0;
     for (int y = 0; y < 60; y++)

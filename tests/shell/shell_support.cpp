@@ -15,7 +15,6 @@
 #include "base/run_state.h"
 #include "graphics/palette.h"
 #include "graphics/render.h"
-#include "graphics/wdraw.h"
 #include "net/url.h"
 #include "shell/bars.h"
 #include "shell/client.h"
@@ -27,8 +26,6 @@ qt_host &shell_host() {
     auto *host = new qt_host;
     host_install(host);
     palette_init();
-    wdraw_init();
-    wdraw_resize(640, 400);
     return host;
   }();
   return *h;
