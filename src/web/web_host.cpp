@@ -24,10 +24,10 @@ EM_JS(void, js_location, (const char *url), { Module.page.location(UTF8ToString(
 EM_JS(void, js_note, (const char *caption, const char *text), {
   Module.page.note(UTF8ToString(caption), UTF8ToString(text));
 });
-// Opens a message box at once; the program is held at its next pump until
-// the boxes are closed (js_boxes_closed). Suspending right in the report
-// would make every routine that may report a suspension point, the
-// evaluator's hottest leaves among them.
+// Opens a message box at once; the program is held at the next statement
+// (pump_soon) until the boxes are closed (js_boxes_closed). Suspending right
+// in the report would make every routine that may report a suspension
+// point, the evaluator's hottest leaves among them.
 EM_JS(void, js_message_box, (const char *caption, const char *text), {
   Module.page.messageBox(UTF8ToString(caption), UTF8ToString(text));
 });
@@ -114,8 +114,12 @@ static void mark(const pixmap *p, int x, int y, int w, int h) {
 void web_host::message_box(const char *caption, const char *text) {
   web_flush();
   echo_line(caption, text);
-  if (js_virtual()) js_note(caption, text);
-  else js_message_box(caption, text);
+  if (js_virtual()) {
+    js_note(caption, text);
+    return;
+  }
+  js_message_box(caption, text);
+  pump_soon();
 }
 
 // Holds the program while a message box is open.

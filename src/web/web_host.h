@@ -5,8 +5,8 @@
 // only the functions on their paths: blocking_paths.py), so the page never
 // freezes; the pump yields every few milliseconds of real time, so a busy
 // loop still lets the page's events in. A message box opens at once and
-// holds the program at its next pump (or its end) until it is closed: the
-// routine that reported finishes its statement first.
+// holds the program at the next statement (or its end) until it is closed:
+// the statement that reported finishes first.
 //
 // Under virtual time (the page's virtual-time option) a run is what the
 // headless player's is: message boxes are answered at once and noted on the

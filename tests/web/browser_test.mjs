@@ -365,16 +365,20 @@ async function lastPicture(browser, base, names) {
 
 // The blocking built-ins from deep call paths in real time (deep_block.oxa):
 // clicks on the picture answer its waitOnInput, OK closes the box of its
-// failed call; the program must end with every step done.
+// failed call, which holds the program while it is open; the program must
+// end with every step done.
 async function deepBlock(browser, base) {
   const tab = await browser.newPage();
   await tab.goto(`${base}/player/index.html?program=/tests/web/deep_block.oxa&scale=1`);
   await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
   const box = await (await tab.$("#picture")).boundingBox();
-  const shown = [];
+  const shown = [], problems = [];
   for (let i = 0; i < 200 && !(await tab.evaluate(() => window.orvanta.done)); i++) {
     if (await tab.$("#dialog.open")) {
       shown.push(await tab.$eval("#dialog-text", (e) => e.textContent));
+      await new Promise((r) => setTimeout(r, 300));
+      if (await tab.evaluate(() => window.orvanta.exitCode) !== null)
+        problems.push("the program went on to its end under the box");
       await tab.click("#dialog-ok");
     } else {
       await tab.mouse.click(box.x + 50, box.y + 50);
@@ -383,7 +387,6 @@ async function deepBlock(browser, base) {
   }
   const got = await tab.evaluate(() => window.orvanta);
   await tab.close();
-  const problems = [];
   if (got.globals !== "steps = 4\nsum = 62\ngot = 1\n") problems.push(`globals: ${got.globals}`);
   if (got.exitCode !== 0) problems.push(`exit ${got.exitCode}`);
   if (!shown.some((t) => /no_such_program/.test(t))) problems.push(`boxes: ${JSON.stringify(shown)}`);
