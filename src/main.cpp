@@ -198,8 +198,8 @@ int check_program(const char *file) {
 }
 
 // Under --watch every run prints its globals, at once.
-void after_run(int opened) {
-  if (opened == 0) dump_globals();
+void after_run(run_outcome opened) {
+  if (opened != RUN_NO_FILE) dump_globals();
   print_globals_wanted = print_globals_each_run;
   std::fflush(stdout);
 }
@@ -271,10 +271,10 @@ int main(int argc, char **argv) {
       app_exit(2);
     }
     // A run that a save stopped prints its globals as well.
-    reloaded_hook = [] { after_run(0); };
+    reloaded_hook = [] { after_run(RUN_DONE); };
     run_on_save(after_run);
   }
-  int opened = run_program_file();
-  if (opened == 0) dump_globals();
-  app_exit(opened != 0 || (run_state & RS_ERROR) ? 2 : 0);
+  run_outcome opened = run_program_file();
+  if (opened != RUN_NO_FILE) dump_globals();
+  app_exit(opened == RUN_NO_FILE || (run_state & RS_ERROR) ? 2 : 0);
 }

@@ -13,29 +13,6 @@
 
 namespace {
 
-TEST(Demos, HttpFetchesPictureAndProgramFromTheServerTyped) {
-  http_server server;
-  ASSERT_GT(server.port, 0);
-  std::string demos = std::string(SOURCE_DIR) + "/demos";
-  std::filesystem::create_directories(server.root + "/pictures");
-  server.put("pictures/postcard.gif", slurp(demos + "/pictures/postcard.gif"));
-  server.put("visitor.oxa", slurp(demos + "/visitor.oxa"));
-  temp_file events("50 type \"" + server.url("/files/") + "\"\n70 key Return\n600 key Escape\n",
-                   ".ev");
-  run_result r = run_player({"--headless", "--virtual-time", "--print-globals", "--events",
-                             events.path, "http.oxa"},
-                            demos);
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("reached = 1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("runs = 1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("pic_w = 240\npic_h = 140\n"), std::string::npos) << r.out;
-  // The visitor's own picture came from beside it, the server.
-  std::string log = slurp(server.root + "/requests.log");
-  EXPECT_NE(log.find("/files/pictures/postcard.gif"), std::string::npos) << log;
-  EXPECT_NE(log.find("/files/visitor.oxa"), std::string::npos) << log;
-}
-
 // The last frame written into `dir`, as RGB rows, with its width.
 std::vector<uint8_t> last_frame(const std::string &dir, int *width) {
   std::string last;
@@ -52,16 +29,20 @@ std::vector<uint8_t> last_frame(const std::string &dir, int *width) {
   return rgb;
 }
 
-// Typed a server's address, the lines that report the fetch stay left of
-// the postcard (at x 384 from y 200), in the green of a step done.
-TEST(Demos, HttpResultLinesKeepClearOfThePostcard) {
+// The Http demo is typed the address of a folder on the server that holds
+// the postcard and the visitor: the short one and one whose result lines
+// are long.
+class Http : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Http, FetchesFromTheServerTypedAndKeepsClearOfThePostcard) {
+  std::string folder = GetParam();
   http_server server;
   ASSERT_GT(server.port, 0);
   std::string demos = std::string(SOURCE_DIR) + "/demos";
-  std::filesystem::create_directories(server.root + "/a-longer-folder-name/pictures");
-  server.put("a-longer-folder-name/pictures/postcard.gif", slurp(demos + "/pictures/postcard.gif"));
-  server.put("a-longer-folder-name/visitor.oxa", slurp(demos + "/visitor.oxa"));
-  temp_file events("50 type \"" + server.url("/files/a-longer-folder-name/") + "\"\n70 key Return\n600 key Escape\n",
+  std::filesystem::create_directories(server.root + "/" + folder + "pictures");
+  server.put(folder + "pictures/postcard.gif", slurp(demos + "/pictures/postcard.gif"));
+  server.put(folder + "visitor.oxa", slurp(demos + "/visitor.oxa"));
+  temp_file events("50 type \"" + server.url("/files/" + folder) + "\"\n70 key Return\n600 key Escape\n",
                    ".ev");
   std::string frames = std::filesystem::temp_directory_path() / ("http-frames-" + std::to_string(server.port));
   std::filesystem::remove_all(frames);
@@ -69,7 +50,17 @@ TEST(Demos, HttpResultLinesKeepClearOfThePostcard) {
                              events.path, "--frames", frames, "http.oxa"},
                             demos);
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("reached = 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("runs = 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pic_w = 240\npic_h = 140\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ran and came back\"\n"), std::string::npos) << r.out;
+  // The visitor's own picture came from beside it, the server.
+  std::string log = slurp(server.root + "/requests.log");
+  EXPECT_NE(log.find("/files/" + folder + "pictures/postcard.gif"), std::string::npos) << log;
+  EXPECT_NE(log.find("/files/" + folder + "visitor.oxa"), std::string::npos) << log;
+  // The lines that report the fetch stay left of the postcard (at x 384
+  // from y 200), in the green of a step done.
   int width = 0;
   std::vector<uint8_t> rgb = last_frame(frames, &width);
   std::filesystem::remove_all(frames);
@@ -85,5 +76,10 @@ TEST(Demos, HttpResultLinesKeepClearOfThePostcard) {
   EXPECT_GT(green_left, 100);
   EXPECT_EQ(green_near, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Demos, Http, ::testing::Values("", "a-longer-folder-name/"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           return i.index ? std::string("LongerFolder") : std::string("ServerRoot");
+                         });
 
 }  // namespace

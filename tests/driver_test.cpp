@@ -117,7 +117,7 @@ TEST(Driver, UnopenableFileLeavesTheInstanceForTheCaller) {
   scoped_host h;
   run_state = 0;
   set_program_file(xstrdup("/nonexistent/dir/x.oxa"));
-  EXPECT_EQ(run_program_file(), 1);
+  EXPECT_EQ(run_program_file(), RUN_NO_FILE);
   ASSERT_NE(current_sim, nullptr);
   EXPECT_STREQ(current_sim->file_name, "/nonexistent/dir/x.oxa");
   EXPECT_EQ(h.rec.boxes, std::vector<std::string>{"Error: Could not open file /nonexistent/dir/x.oxa.\n"});
@@ -125,6 +125,46 @@ TEST(Driver, UnopenableFileLeavesTheInstanceForTheCaller) {
   sim_dispose();
   set_program_file(nullptr);
   run_state = 0;
+}
+
+// What the driver says became of a program, for its callers to decide on:
+// the last pass counts, so a Reload into a broken file did not start.
+TEST(Driver, SaysWhetherTheProgramStarted) {
+  struct outcome_case {
+    const char *text, *reloaded;   // the file, and what a Reload finds in it
+    run_outcome want;
+  };
+  const outcome_case cases[] = {
+      {"int x;\nmain() { x = 1; }\n", nullptr, RUN_DONE},
+      {"main() { exit; }\n", nullptr, RUN_DONE},
+      // Stopped by an error, but it ran.
+      {"int a[2];\nmain() { a[5] = 1; }\n", nullptr, RUN_DONE},
+      {"main() { int a = }\n", nullptr, RUN_NO_START},
+      {"int x;\nmain() { x = 1; }\n", "main() { int a = }\n", RUN_NO_START},
+      {"main() { int a = }\n", "main() { }\n", RUN_DONE},
+  };
+  static const outcome_case *reloading;
+  static std::string path;
+  for (const outcome_case &c : cases) {
+    scoped_host h;
+    temp_file f(c.text);
+    path = f.path;
+    reloading = &c;
+    // The first run asks for a Reload of a file rewritten meanwhile.
+    run_hook = [] {
+      if (!reloading || !reloading->reloaded) return;
+      std::ofstream(path) << reloading->reloaded;
+      reloading = nullptr;
+      run_state |= RS_RELOAD | RS_RESTART;
+    };
+    run_state = 0;
+    set_program_file(xstrdup(f.path.c_str()));
+    EXPECT_EQ(run_program_file(), c.want) << c.text;
+    run_hook = nullptr;
+    while (current_sim) sim_dispose();
+    set_program_file(nullptr);
+    run_state = 0;
+  }
 }
 
 TEST(Driver, ProgramFileIsOwned) {

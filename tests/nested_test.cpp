@@ -68,7 +68,7 @@ class Nested : public ::testing::Test {
 TEST_F(Nested, RunsTheProgramAndResumesTheCommandLineCaller) {
   sim_instance *caller = current_sim;
   std::string u = server.url("/files/n.oxa");
-  EXPECT_EQ(run_nested(u.c_str()), 0);
+  EXPECT_EQ(run_nested(u.c_str()), RUN_DONE);
   EXPECT_EQ(current_sim, caller);
   EXPECT_STREQ(get_program_file(), caller_file.path.c_str());
   // The caller's picture comes back as a new frame.
@@ -112,10 +112,21 @@ TEST_F(Nested, ExitEndsOnlyTheNestedProgramAnErrorBoth) {
   EXPECT_EQ(server.requests("/files/n.oxa"), 1);
 }
 
+// A program that does not parse is said not to have started; its error
+// stays for the caller to stop on, as `call` wants.
+TEST_F(Nested, ABrokenProgramDidNotStartAndItsErrorStays) {
+  sim_instance *caller = current_sim;
+  server.put("broken.oxa", "main() { int a = }\n");
+  EXPECT_EQ(run_nested(server.url("/files/broken.oxa").c_str()), RUN_NO_START);
+  EXPECT_EQ(run_state, RS_ERROR);
+  EXPECT_EQ(current_sim, caller);
+  EXPECT_TRUE(saw("Continuing simulation"));
+}
+
 TEST_F(Nested, AUrlThatCannotBeFetchedIsAWarning) {
   sim_instance *caller = current_sim;
   std::string u = server.url("/files/absent.oxa");
-  EXPECT_EQ(run_nested(u.c_str()), 0);
+  EXPECT_EQ(run_nested(u.c_str()), RUN_NO_FILE);
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0], "Error: Error: Couldn't resolve URL " + u + ". (" + u + ": HTTP status 404)");
   EXPECT_EQ(run_state, 0u);

@@ -63,23 +63,22 @@ struct use_case {
 
 const uint32_t RED = 0xFF0000, BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0;
 
+// The object of the report: a use of itself whose points read the
+// parameters live.
+#define BRANCH                                                \
+  "object branch(expr x, expr y, expr depth)\n"               \
+  "{\n"                                                       \
+  "  line points = ((x, y), (2, 2)), color = 0xFF0000;\n"     \
+  "  if (depth > 1) { branch x = 2, y = 2, depth = 1; }\n"    \
+  "}\n"
+
 const use_case cases[] = {
     {"the reported program: the points read the parameters live",
-     "object branch(expr x, expr y, expr depth)\n"
-     "{\n"
-     "  line points = ((x, y), (2, 2)), color = 0xFF0000;\n"
-     "  if (depth > 1) { branch x = 2, y = 2, depth = 1; }\n"
-     "}\n"
-     "int main() { resizeWindow(20, 20); branch x = 0, y = 0, depth = 3; output; }\n",
+     BRANCH "int main() { resizeWindow(20, 20); branch x = 0, y = 0, depth = 3; output; }\n",
      nullptr, {}, {{-1, 0, 0, 1, 1, RED, 1, 1}, {-1, 1, 1, 1, 1, RED, 1, 1},
                    {-1, 3, 0, 17, 20, RED, 0, 0}, {-1, 0, 3, 20, 17, RED, 0, 0}}},
     {"the reported program without output ends cleanly",
-     "object branch(expr x, expr y, expr depth)\n"
-     "{\n"
-     "  line points = ((x, y), (2, 2)), color = 0xFF0000;\n"
-     "  if (depth > 1) { branch x = 2, y = 2, depth = 1; }\n"
-     "}\n"
-     "int main() { branch x = 0, y = 0, depth = 3; }\n",
+     BRANCH "int main() { branch x = 0, y = 0, depth = 3; }\n",
      nullptr, {}, {}},
     // Each level reads the enclosing level's parameters, and every level
     // follows a global assigned after the first picture.

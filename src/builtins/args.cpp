@@ -2,8 +2,10 @@
 // built-in call, with their messages, and the stores into arguments that
 // are variables or array elements.
 #include <cstdlib>
+#include <cstring>
 
 #include "builtins/library.h"
+#include "base/memory.h"
 #include "base/messages.h"
 #include "engine/eval.h"
 #include "engine/vinst.h"
@@ -28,32 +30,29 @@ vinst *arg_var(const expr_item *item) {
   return arg_array_var(item);
 }
 
-int32_t arg_int(expr_item **cursor, int pos, const char *fn) {
+// A number of either type as `T`: the integer and the float forms differ
+// only in their messages (`missing`, then the wrong type) and conversion.
+template <class T, T (*value)(op *)>
+static T arg_number(expr_item **cursor, int pos, const char *fn, int missing) {
   expr_item *it = *cursor;
   if (!it || !it->expr) {
-    report_arg(nullptr, 4182, pos, fn);
-    return -1;
+    report_arg(nullptr, missing, pos, fn);
+    return T(-1);
   }
   if (it->expr->vtype != VT_INT && it->expr->vtype != VT_FLOAT) {
-    report_arg(it, 4183, pos, fn);
-    return -1;
+    report_arg(it, missing + 1, pos, fn);
+    return T(-1);
   }
   *cursor = it->next;
-  return calculate(it->expr);
+  return value(it->expr);
+}
+
+int32_t arg_int(expr_item **cursor, int pos, const char *fn) {
+  return arg_number<int32_t, calculate>(cursor, pos, fn, 4182);
 }
 
 double arg_float(expr_item **cursor, int pos, const char *fn) {
-  expr_item *it = *cursor;
-  if (!it || !it->expr) {
-    report_arg(nullptr, 4184, pos, fn);
-    return -1.0;
-  }
-  if (it->expr->vtype != VT_INT && it->expr->vtype != VT_FLOAT) {
-    report_arg(it, 4185, pos, fn);
-    return -1.0;
-  }
-  *cursor = it->next;
-  return f_calculate(it->expr);
+  return arg_number<double, f_calculate>(cursor, pos, fn, 4184);
 }
 
 char *arg_text(expr_item **cursor, int pos, const char *fn) {
@@ -116,6 +115,20 @@ int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
   int32_t r = t ? work(t) : missing;
   std::free(t);
   return r;
+}
+
+void append_char_arg(expr_item *a, int pos, const char *fn, int c, bool backspace) {
+  expr_item *var = a;
+  char *text = arg_text(&a, pos, fn);
+  args_done(a, pos, fn);
+  size_t n = text ? std::strlen(text) : 0;
+  char *t = static_cast<char *>(xmalloc(n + 2));
+  if (text) std::memcpy(t, text, n);
+  std::free(text);
+  if (backspace && c == 8) n -= n > 0;
+  else t[n++] = static_cast<char>(c);
+  t[n] = 0;
+  store_arg_text(var, t);
 }
 
 // The slot a store writes: the variable's value, or the addressed element.

@@ -35,10 +35,10 @@ void store_arg_text(expr_item *item, char *t);
 // For a built-in that changed an array argument in place.
 void mark_arg_dependents(expr_item *item);
 
-// Nested programs, for `call`: the driver installs its runner (which
-// returns 0; a URL that cannot be fetched is a warning and the caller goes
-// on).
-extern int (*nested_run)(const char *url);
+// Nested programs, for `call`: the driver installs its runner (a URL that
+// cannot be fetched is a warning and the caller goes on; an error in the
+// nested program stops the caller too).
+extern void (*nested_run)(const char *url);
 
 // `setAnchor`: `url` becomes the base URL and the URL of the running
 // program's local file (for Reload and later relative URLs), and shows in

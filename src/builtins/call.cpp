@@ -6,7 +6,7 @@
 #include "net/url.h"
 #include "records/model.h"
 
-int (*nested_run)(const char *url);
+void (*nested_run)(const char *url);
 
 int32_t bi_call(expr_item *a) {
   return with_text_arg(a, "call", 0, [](const char *url) {

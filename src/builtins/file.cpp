@@ -165,16 +165,7 @@ int32_t bi_getc(expr_item *a) {
   int32_t fd = arg_int(&a, 1, "getc");
   int c = fd == 0 ? current_key_char() : stream_getc(fd);
   if (c < 0) return -1;
-  if (!a) return static_cast<int8_t>(c);
-  expr_item *var = a;
-  char *text = arg_text(&a, 2, "getc");
-  args_done(a, 2, "getc");
-  size_t n = text ? std::strlen(text) : 0;
-  char *t = static_cast<char *>(xmalloc(n + 2));
-  if (text) std::memcpy(t, text, n);
-  t[n] = static_cast<char>(c);
-  std::free(text);
-  store_arg_text(var, t);
+  if (a) append_char_arg(a, 2, "getc", c, false);
   return static_cast<int8_t>(c);
 }
 

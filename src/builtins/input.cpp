@@ -1,10 +1,7 @@
 // The input built-ins: waiting for events, handing them to the input areas,
 // emptying the queue, the character of the current key event, the pointer.
-#include <cstdlib>
-#include <cstring>
 
 #include "base/host.h"
-#include "base/memory.h"
 #include "base/run_state.h"
 #include "builtins/library.h"
 #include "graphics/events.h"
@@ -40,18 +37,7 @@ int32_t bi_flushInput(expr_item *a) {
 int32_t bi_getchar(expr_item *a) {
   int c = current_key_char();
   if (c < 0) return 0;
-  if (!a) return c;
-  expr_item *var = a;
-  char *text = arg_text(&a, 1, "getchar");
-  args_done(a, 1, "getchar");
-  size_t n = text ? std::strlen(text) : 0;
-  char *t = static_cast<char *>(xmalloc(n + 2));
-  if (text) std::memcpy(t, text, n);
-  std::free(text);
-  if (c == 8) n -= n > 0;
-  else t[n++] = static_cast<char>(c);
-  t[n] = 0;
-  store_arg_text(var, t);
+  if (a) append_char_arg(a, 1, "getchar", c, true);
   return c;
 }
 

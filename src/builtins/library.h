@@ -19,6 +19,10 @@ vinst *arg_var(const expr_item *item);
 // `missing` when the text is missing.
 int32_t with_text_arg(expr_item *args, const char *name, int32_t missing,
                       int (*work)(const char *));
+// getc and getchar with a text variable `a` (argument `pos`, the last): the
+// character read is appended to its text, or with `backspace` a backspace
+// drops the text's last character.
+void append_char_arg(expr_item *a, int pos, const char *fn, int c, bool backspace);
 
 // The process-wide generator of the platform's runtime library.
 void random_seed(uint32_t seed);

@@ -124,13 +124,9 @@ FILE *open_program(const char *name) {
   return f;
 }
 
-static bool started;
-
-bool program_started() { return started; }
-
-int run_program_file() {
+run_outcome run_program_file() {
   bool first = true;
-  started = false;
+  run_outcome result = RUN_DONE;
   do {
     if (first || (run_state & RS_RELOAD)) {
       first = false;
@@ -141,14 +137,14 @@ int run_program_file() {
       // take its bits for a Reload of its own.
       if (!f) {
         run_state &= ~(RS_RELOAD | RS_RESTART);
-        return 1;
+        return RUN_NO_FILE;
       }
       show_status("Parsing vesk-file");
       run_state = 0;
       parse_program(f);
       std::fclose(f);
     }
-    if (!(run_state & RS_STOP_MASK)) started = true;
+    result = run_state & RS_STOP_MASK ? RUN_NO_START : RUN_DONE;
     show_status("Starting simulation");
     if (run_hook) run_hook();
     sim_run(current_sim);
@@ -160,7 +156,7 @@ int run_program_file() {
       sim_dispose();
     }
   } while (run_state & RS_RESTART);
-  return 0;
+  return result;
 }
 
 // What app_exit releases: the instance stack and every process-wide store.
@@ -180,6 +176,6 @@ static void cleanup() {
 
 static void install_hooks() {
   exit_cleanup = cleanup;
-  nested_run = [](const char *url) { return run_nested(url); };
+  nested_run = [](const char *url) { run_nested(url); };
 }
 [[maybe_unused]] static const bool hooks_installed = (install_hooks(), true);

@@ -16,8 +16,13 @@ enum { SIM_WIDTH = 640, SIM_HEIGHT = 400 };
 // (4162) and gives none, and so does a file with a NUL byte in its first
 // 4 KB, reported as not a Vesk program.
 FILE *open_program(const char *name);
-int run_program_file();              // 0 parsed and run, 1 not openable
-bool program_started();              // whether the last run got past its parse
+// What became of a program the driver was given: it ran (however it
+// ended), its file could not be opened or fetched, or its parse kept it from
+// starting. Each caller decides what the last two mean for the program below.
+enum run_outcome { RUN_DONE, RUN_NO_FILE, RUN_NO_START };
+// The last pass decides: a Reload that finds no file or a broken one did
+// not start.
+run_outcome run_program_file();
 // The program named on the command line becomes the program file: a local
 // file, not fetched, and the base of its relative URLs (not whatever it
 // happens to load first). Sets run_state to 0.

@@ -16,9 +16,9 @@ static void present_all(sim_instance *s) {
   if (pixmap *p = s->draw_buf) present_area(s, 0, 0, p->width, p->height);
 }
 
-int run_nested(const char *url, bool by_user) {
+run_outcome run_nested(const char *url) {
   // Host events only set bits (base/host.h): no program starts inside a pump.
-  if (pumping()) return 0;
+  if (pumping()) return RUN_NO_START;
   // Taken before the fetch, which makes the first URL loaded the base.
   char *before = xstrdup(base_url);
   char *local = url ? getURL(url) : nullptr;
@@ -29,12 +29,11 @@ int run_nested(const char *url, bool by_user) {
     // A wait that the user ended needs no box to say so.
     if (!last_url_failure().stopped)
       report(MSG_NOTICE, msg(4204, url ? url : "") + url_failure_text());
-    return 0;
+    return RUN_NO_FILE;
   }
   set_program_file(local);
   setBaseURL(local, BASE_FROM_LOCAL);
-  run_program_file();
-  if (by_user && !program_started()) run_state &= ~RS_ERROR;
+  run_outcome result = run_program_file();
   sim_dispose();
   if (sim_instance *caller = current_sim) {
     set_program_file(xstrdup(caller->file_name));
@@ -54,5 +53,5 @@ int run_nested(const char *url, bool by_user) {
   }
   std::free(before);
   run_state &= ~RS_EXIT;
-  return 0;
+  return result;
 }

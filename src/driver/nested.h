@@ -4,9 +4,12 @@
 // program use it.
 #pragma once
 
-// Returns 0 (the result of `call`). A URL that cannot be fetched is reported
-// as a warning and the caller goes on. An error in the nested program stops
-// the caller too, except where the user opened it (`by_user`: the menus,
-// the location bar, a drop) and it never started: a mistyped path or a
-// broken file does not end the program the user was running.
-int run_nested(const char *url, bool by_user = false);
+#include "driver/driver.h"
+
+// Returns what became of the program, as run_program_file says; a URL that
+// cannot be fetched is reported as a warning (RUN_NO_FILE) and the caller
+// goes on, and inside a pump nothing starts (RUN_NO_START). An error in the nested program is left in run_state,
+// where it stops the caller too; `call` keeps it so, while the shell's opens
+// clear it when the program never started: a mistyped path or a broken file
+// does not end the program the user was running.
+run_outcome run_nested(const char *url);

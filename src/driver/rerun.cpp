@@ -20,10 +20,9 @@ bool watch_program_file() {
   return the_host() && get_program_file() && the_host()->watch_file(get_program_file(), take_save);
 }
 
-void run_on_save(void (*after_run)(int opened)) {
+void run_on_save(void (*after_run)(run_outcome opened)) {
   for (;;) {
-    int opened = run_program_file();
-    after_run(opened);
+    after_run(run_program_file());
     while (current_sim) sim_dispose();
     idle_saved = false;
     while (!idle_saved) {

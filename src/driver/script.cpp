@@ -285,7 +285,8 @@ void script_commands() {
   while (!drops.empty() && !(run_state & RS_QUIT)) {
     std::string url = std::move(drops.front());
     drops.pop_front();
-    run_nested(url.c_str(), true);
+    // A program the user opens that never starts leaves the one below running.
+    if (run_nested(url.c_str()) != RUN_DONE) run_state &= ~RS_ERROR;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/memory.h"
 #include "engine/fast.h"
 #include "records/op.h"
 
@@ -24,6 +25,16 @@ inline bool eval_condition(op *o) {
   if (o && o->vtype == VT_INT) return calculate(o) != 0;
   return eval_condition_any(o);
 }
+// A by-value parameter's value from its actual, evaluated now (NULL: 0,
+// 0.0 or ""); a text is fresh.
+inline slot actual_value(uint8_t type, op *a) {
+  slot s{};
+  if (type == VT_INT) s.i = a ? calculate(a) : 0;
+  else if (type == VT_FLOAT) s.f = a ? f_calculate(a) : 0.0;
+  else if (!a || !(s.t = t_calc_dup(a))) s.t = xstrdup("");
+  return s;
+}
+
 // A user call in an integer expression: its return slot, taken and reset.
 int32_t user_call_int(op *o);
 

@@ -23,6 +23,7 @@
 #include "base/host.h"
 #include "records/model.h"
 #include "records/objects.h"
+#include "records/pool.h"
 
 uint64_t statements_left = UINT64_MAX;
 size_t call_stack_limit;
@@ -181,11 +182,11 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
-static void perform_return(action *a) {
-  frame *f = a->frame;
-  fdecl *fn = f && f->owner && f->owner->kind == SCOPE_FUNCTION
-                  ? reinterpret_cast<fdecl *>(f->owner) : nullptr;
-  if (!fn) return bad_return(0);
+__attribute__((always_inline)) static inline void perform_return(action *a) {
+  // A run form's statements serve every call: theirs is the running one.
+  frame *f = a->frame ? a->frame : current_sim->call_frame;
+  if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
+  fdecl *fn = reinterpret_cast<fdecl *>(f->owner);
   uint8_t type = fn->rettype;
   if (type == VT_INT) fn->retval.i = calculate(a->retexpr);
   else if (type == VT_FLOAT) fn->retval.f = f_calculate(a->retexpr);
@@ -322,28 +323,76 @@ static bool use_too_deep(odecl *od) {
   return here <= stack_floor && recursion_too_deep("object", od->name);
 }
 
-// The call itself, written once for call_function and, inlined, for the
-// user call in an integer expression: one machine frame less per call.
-__attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
-  sim_instance *s = current_sim;
-  if (too_deep(fn)) return;
-  frame *f = frame_for(fn);
+// Calls give their frames back clean (no items, no locals, nothing held),
+// so that the next call sets only its owner and link.
+__attribute__((noinline)) static frame *frame_new() {
+  return pool_zeroed_head<frame>(offsetof(frame, held_inline));
+}
+
+static inline frame *frame_take(sim_instance *s, fdecl *fn) {
+  frame *f = s->clean_frames;
+  if (f) s->clean_frames = f->up;
+  else f = frame_new();
+  f->owner = as_scope(fn);
   f->up = s->frame_top;
-  // Pushed before its parameters are bound, so that a program released
-  // while they are evaluated still finds the frame.
-  s->frame_top = f;
-  i_function(fn, args, f);
+  return f;
+}
+
+static inline void frame_give(sim_instance *s, frame *f) {
+  f->held = nullptr;
+  f->nheld = 0;
+  f->up = s->clean_frames;
+  s->clean_frames = f;
+}
+
+// The body, with its frame as the running one; the return claim of the
+// call ends with it.
+static inline void run_body(sim_instance *s, action *body, frame *f) {
   frame *caller = s->call_frame;
   s->call_frame = f;
-  simulate(f->body);
+  simulate(body);
   if (s->return_frame == f) {
     run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
-  bool kept = frame_end(f);
-  s->frame_top = f->up;
+  frame_items_end(f);
   s->call_frame = caller;
-  if (!kept) delete f;
+}
+
+// The call itself, written once for call_function and, inlined, for the
+// user call in an integer expression: one machine frame less per call. A
+// run form's frame is its call record; a copied body's frame holds the
+// copy and its records. The frame is pushed before the actuals are
+// evaluated, so that a program released meanwhile still finds it.
+__attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item *args) {
+  sim_instance *s = current_sim;
+  if (too_deep(fn)) return;
+  frame *f = frame_take(s, fn);
+  s->frame_top = f;
+  if (fn->form != FORM_RUN &&
+      !(fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn))) {
+    i_function(fn, args, f);
+    run_body(s, f->body, f);
+    frame_end(f);
+  } else if (fn->one_scalar && args) {
+    // The one actual can go straight into its variable.
+    vinst *v = fn->records[0];
+    op *a = args->expr;
+    slot given{};
+    if (fn->one_scalar == VT_INT) given.i = a ? calculate(a) : 0;
+    else given.f = a ? f_calculate(a) : 0.0;
+    f->held = f->held_inline;
+    f->nheld = 1;
+    f->held_inline[0].held = v->value.p;
+    v->value = given;
+    run_body(s, fn->run, f);
+    v->value.p = f->held_inline[0].held;
+  } else if (run_form_enter(fn, args, f)) {
+    run_body(s, fn->run, f);
+    run_form_leave(fn, f);
+  }
+  s->frame_top = f->up;
+  frame_give(s, f);
 }
 
 void call_function(fdecl *fn, expr_item *args) { run_call(fn, args); }
@@ -367,6 +416,7 @@ void sim_run(sim_instance *s) {
   size_t limit = stack_limit();
   stack_floor = uintptr_t(stack_base) > limit ? stack_base - limit : nullptr;
   for (vdecl *d = s->vars; d; d = d->next) d->binding = vinst_create(d);
+  s->globals_made = 1;
   s->start_time = int32_t(host_tick() / 10);
   fdecl *main_fn = find_function(s, "main");
   if (main_fn) {

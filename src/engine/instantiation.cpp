@@ -1,6 +1,7 @@
 // Instantiation: expression trees, call records and statement lists copied
-// into run form for one call, and the call frame's parameters and locals.
-#include <algorithm>
+// with the bindings of the moment (for a call of a function that keeps its
+// body copied, an object use, an item, eval, a function's run form), and a
+// copied body's parameters and locals.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,30 +21,11 @@
 // exhaust the stack.
 enum { EXPR_MAX_DEPTH = 4000 };
 
-// What instantiation carries between calls. `collecting` is the body copy
-// being made by i_function, or NULL: whatever makes a copy depend on more
-// than the bindings of the moment marks it not reusable. `tree_depth` is
-// the depth of the expression being copied or evaluated.
+// The depth of the expression being copied or evaluated.
 static struct {
-  body_copy *collecting;
   int tree_depth;
   bool depth_reported;
 } inst;
-
-static void not_reusable() {
-  if (inst.collecting) inst.collecting->reusable = false;
-}
-
-static void note_slot(void **slot, vdecl *d) {
-  if (!inst.collecting) return;
-  for (auto &g : inst.collecting->slots)
-    if (g.decl == d) {
-      // Slots of one declaration hold one binding, or the copy is not kept.
-      if (g.bound != *slot) inst.collecting->reusable = false;
-      return g.slots.push_back(slot);
-    }
-  inst.collecting->slots.push_back({d, *slot, {slot}});
-}
 
 static op *literal(uint8_t vt, int16_t line) {
   op *r = alloc_zeroed<op>();
@@ -65,7 +47,6 @@ static op *int_literal(int32_t v, int16_t line) {
 // the initialiser of an earlier global, through a function) reads as the
 // evaluator's fallback value.
 static op *unbound(op *o, const vdecl *d) {
-  not_reusable();
   report(MSG_ERROR, format("Error(line %d): Variable %s is used before it exists.", o->line,
                            d && d->name ? d->name : ""));
   uint8_t vt = vt_of(o->flag);
@@ -88,7 +69,6 @@ static expr_item *copy_items(expr_item *it) {
 // The uses of a scalar bound to an array element: an element access whose
 // indexes were fixed when the binding was made.
 static op *element_use(op *o, array_ref *eb) {
-  not_reusable();
   array_ref *ar = alloc_zeroed<array_ref>();
   ar->method = AM_VAR;
   ar->target = eb->target;
@@ -103,10 +83,6 @@ static op *element_use(op *o, array_ref *eb) {
 }
 
 static op *frozen(op *o) {
-  not_reusable();
-  // The value is computed now, by running code that may copy bodies itself.
-  body_copy *outer = inst.collecting;
-  inst.collecting = nullptr;
   op *inner = i_oper(o->left.o);
   op *r = nullptr;
   if (o->fn.i == op_freeze_i) r = int_literal(inner ? calculate(inner) : 1, o->line);
@@ -119,7 +95,6 @@ static op *frozen(op *o) {
     if (t) std::free(r->left.t), r->left.t = t;
   }
   op_free(inner);
-  inst.collecting = outer;
   return r;
 }
 
@@ -142,13 +117,7 @@ static op *fold_literals(op *o) {
   return r;
 }
 
-op *bound_copy(op *o) {
-  body_copy *outer = inst.collecting;
-  inst.collecting = nullptr;
-  op *r = fold_literals(i_oper(o));
-  inst.collecting = outer;
-  return r;
-}
+op *bound_copy(op *o) { return fold_literals(i_oper(o)); }
 
 bool depth_enter(op *o) {
   if (inst.tree_depth >= EXPR_MAX_DEPTH) {
@@ -196,7 +165,7 @@ op *point_list_use(op *o, op *(*copy)(op *)) {
 
 op *i_oper(op *o) {
   if (!o) return nullptr;
-  if (!depth_enter(o)) return not_reusable(), nullptr;
+  if (!depth_enter(o)) return nullptr;
   op *r = i_node(o);
   depth_leave();
   return r;
@@ -207,7 +176,6 @@ static op *i_node(op *o) {
   if (is_freeze(o)) return frozen(o);
   if (f == K_APARAM && o->type == DO_VINST && o->left.p) return point_list_use(o, i_oper);
   if (f == K_APARAM && o->type != DO_VINST) {
-    not_reusable();
     aparam *p = static_cast<aparam *>(o->left.p);
     if (p && p->kind == AP_EXPR) {
       op *bound = aparam_bound(p);
@@ -241,7 +209,6 @@ static op *i_node(op *o) {
       *r = *o;
       r->type = DO_VINST;
       r->left.p = d->binding;
-      note_slot(&r->left.p, d);
     }
     break;
   case F_INT_ARRAY: case F_FLOAT_ARRAY: case F_TEXT_ARRAY: {
@@ -260,7 +227,6 @@ static op *i_node(op *o) {
     array_ref *ar = alloc_zeroed<array_ref>();
     ar->method = AM_VAR;
     ar->target = target;
-    if (d) note_slot(&ar->target, d);
     ar->indexes = copy_items(src->indexes);
     r->left.p = ar;
     break;
@@ -315,7 +281,6 @@ act *i_action(act *a) {
   c->line = a->line;
   c->type = a->type;
   if (a->type == ACT_OBJECT) {
-    not_reusable();
     c->args = reinterpret_cast<expr_item *>(
         list_copy(reinterpret_cast<obj_arg *>(a->args), copy_obj_arg));
     return c;
@@ -340,10 +305,6 @@ static uint8_t statement_kind(const action *c) {
 static action *copy_action(action *list, frame *f) {
   action *c = alloc_zeroed<action>();
   c->frame = f;
-  if (inst.collecting) {
-    inst.collecting->actions.push_back(c);
-    if (list->window || list->gobject || list->inputarea) inst.collecting->reusable = false;
-  }
   if (list->call) c->call = i_action(list->call);
   else if (list->expr) c->expr = i_oper(list->expr);
   else if (list->retexpr) c->retexpr = i_oper(list->retexpr);
@@ -361,77 +322,51 @@ action *copy_actions(action *list, frame *f) {
   return list_copy(list, [f](action *a) { return copy_action(a, f); });
 }
 
+action *run_form_of(action *list) {
+  // Made once for every later call: a copy under way that called the
+  // function (a `#` value) must not count its depth against this one.
+  int outer_depth = inst.tree_depth;
+  inst.tree_depth = 0;
+  action *first = nullptr, *last = nullptr;
+  while (list) {
+    action *n = list->next;
+    list_append(first, last, copy_action(list, nullptr));
+    remove_at(list);
+    action_list_free(list, 1);
+    list = n;
+  }
+  inst.tree_depth = outer_depth;
+  return first;
+}
+
 void locals_start(frame *f) {
   f->locals = alloc_zeroed<vinst>();
   init_list(f->locals);
 }
 
-void locals_add(frame *f, vinst *v) {
-  place_next(f->locals, v);
-  f->locals_mixed = 1;
-}
-
-// What a kept body's records still hold for the call that takes it: the
-// next record in the order the call makes them.
-struct takeback {
-  vinst *const *next, *const *end;
-};
-
-static vinst *local_new(frame *f, vdecl *d);
-
-// The run-time variable of a by-value parameter or a local of this call: a
-// scalar without initial value takes back the kept record made for the
-// same declaration (a body keeps no others), anything else is made anew.
-static inline vinst *local_take(vdecl *d, takeback &tb) {
-  if (tb.next == tb.end || (*tb.next)->decl != d) return nullptr;
-  vinst *v = *tb.next++;
-  vinst_renew(v, d->type);
-  return v;
-}
-
-static inline vinst *local_make(frame *f, vdecl *d, takeback &tb) {
-  vinst *v = local_take(d, tb);
-  return v ? v : local_new(f, d);
-}
-
-__attribute__((noinline)) static vinst *local_new(frame *f, vdecl *d) {
-  if (vinst_renewable(d)) {
-    if (!f->locals_taken) {
-      vinst *v = vinst_create(d);
-      place_next(f->locals, v);
-      return v;
-    }
-  }
-  vinst *v = vinst_create(d);
-  if (v) locals_add(f, v);
-  return v;
-}
+void locals_add(frame *f, vinst *v) { place_next(f->locals, v); }
 
 static const char *name_of(const char *n) { return n ? n : ""; }
-
-// Room for every declaration's holding: a kept frame has it already.
-static holding *holdings(fdecl *fn, frame *f) {
-  if (f->held) return f->held;
-  uint32_t n = 0;
-  for (vdecl *d = fn->vars; d; d = d->next) n++;
-  f->held = n <= FRAME_HELD_INLINE ? f->held_inline
-                                   : static_cast<holding *>(xmalloc(n * sizeof(holding)));
-  f->nheld = n;
-  return f->held;
-}
-
-static inline void save_bindings(fdecl *fn, frame *f) {
-  holding *h = holdings(fn, f);
-  for (vdecl *d = fn->vars; d; d = d->next, h++) {
-    *h = {d->binding, d->elem_binding};
-    d->elem_binding = nullptr;
-  }
-}
 
 static void held_free(frame *f) {
   if (f->held != f->held_inline) std::free(f->held);
   f->held = nullptr;
   f->nheld = 0;
+}
+
+// Each declaration's binding and element binding, kept for the end of the
+// call.
+static void save_bindings(fdecl *fn, frame *f) {
+  uint32_t n = 0;
+  for (vdecl *d = fn->vars; d; d = d->next) n++;
+  f->held = n <= FRAME_HELD_INLINE ? f->held_inline
+                                   : static_cast<holding *>(xmalloc(n * sizeof(holding)));
+  f->nheld = n;
+  holding *h = f->held;
+  for (vdecl *d = fn->vars; d; d = d->next, h++) {
+    *h = {d->binding, d->elem_binding};
+    d->elem_binding = nullptr;
+  }
 }
 
 // A scalar formal bound to an array element: every index is evaluated now,
@@ -490,132 +425,24 @@ static bool bind_ref(fdecl *fn, vdecl *d, expr_item *actual) {
 }
 
 // The actual's value, in the caller's terms, into the formal's record.
-static inline void bind_actual(vdecl *d, vinst *v, op *a) {
+static bool bind_value(frame *f, vdecl *d, expr_item *actual) {
+  if (d->type < VT_INT || d->type > VT_TEXT) {
+    report(MSG_ERROR, msg(4266, d->type));
+    return false;
+  }
+  vinst *v = vinst_create(d);
+  locals_add(f, v);
   d->binding = v;
-  if (!a) return;
+  op *a = actual->expr;
+  if (!a) return true;
   if (d->type == VT_INT) v->value.i = calculate(a);
   else if (d->type == VT_FLOAT) v->value.f = f_calculate(a);
-  else {
-    char *t = t_calc_dup(a);
-    if (t) std::free(v->value.t), v->value.t = t, v->text_room = 0;
-  }
-}
-
-static bool bind_value(fdecl *fn, frame *f, vdecl *d, expr_item *actual, takeback &tb) {
-  vinst *v = local_take(d, tb);   // a kept record: of a scalar
-  if (!v) {
-    if (d->type < VT_INT || d->type > VT_TEXT) {
-      report(MSG_ERROR, msg(4266, d->type));
-      return false;
-    }
-    v = local_new(f, d);
-  }
-  bind_actual(d, v, actual->expr);
+  else if (char *t = t_calc_dup(a)) std::free(v->value.t), v->value.t = t;
   return true;
-}
-
-// Frames come from a free list, so the next call often gets the same one.
-static void frame_set(body_copy *c, frame *f) {
-  if (c->actions_frame == f) return;
-  for (action *a : c->actions) a->frame = f;
-  c->actions_frame = f;
-}
-
-// A slot bound to a global, or to a scalar a kept body takes back, keeps
-// its binding from call to call.
-static bool slot_fixed(fdecl *fn, vdecl *d) {
-  for (vdecl *v = fn->vars; v && v != fn->first_byref; v = v->next)
-    if (v == d) return vinst_renewable(d);
-  for (vdecl *v = fn->first_byref; v; v = v->next)
-    if (v == d) return false;
-  return true;
-}
-
-// A spare body fits this call when no parameter is bound to an array
-// element (those uses are fixed when the body is copied) and every slot's
-// declaration has a run-time variable. It then gets the bindings of now.
-static bool rebind(fdecl *fn, body_copy *c, frame *f) {
-  if (c->by_reference)
-    for (formal *fm = fn->formals; fm; fm = fm->next)
-      if (fm->decl && fm->decl->elem_binding) return false;
-  // The records it kept came back: each slot holds its binding already.
-  if (c->slots_fixed && f->locals_taken && !f->locals_mixed) return frame_set(c, f), true;
-  for (auto &g : c->slots) {
-    void *b = g.decl->binding;
-    if (!b) return false;
-    if (b == g.bound) continue;
-    for (void **slot : g.slots) *slot = b;
-    g.bound = b;
-  }
-  frame_set(c, f);
-  return true;
-}
-
-static body_copy *spare_take(fdecl *fn) {
-  body_copy *c = fn->spare_bodies;
-  if (c) {
-    fn->spare_bodies = c->next;
-    c->next = nullptr;
-  }
-  return c;
-}
-
-static void spare_give(fdecl *fn, body_copy *c) {
-  c->next = fn->spare_bodies;
-  fn->spare_bodies = c;
-}
-
-// `spare`, taken by the call, runs it when it can be rebound; else it goes
-// back (without records: those it had are the frame's now) and the body is
-// copied.
-static void instantiate_body(fdecl *fn, frame *f, body_copy *spare) {
-  if (spare) {
-    if (rebind(fn, spare, f)) {
-      f->body = spare->body;
-      f->copy = spare;
-      return;
-    }
-    f->locals_taken = 0;   // the records stay in their order, newest first
-    spare_give(fn, spare);
-  }
-  body_copy *c = new body_copy{};
-  c->reusable = true;
-  body_copy *outer = inst.collecting;
-  inst.collecting = c;
-  f->body = copy_actions(fn->body, f);
-  inst.collecting = outer;
-  c->body = f->body;
-  c->actions_frame = f;
-  if (c->reusable && f->body) {
-    for (formal *fm = fn->formals; fm; fm = fm->next) c->by_reference |= fm->byref != 0;
-    c->slots_fixed = true;
-    for (auto &g : c->slots) c->slots_fixed &= slot_fixed(fn, g.decl);
-    c->plain = c->slots_fixed && !c->by_reference;
-    f->copy = c;
-  } else {
-    delete c;
-  }
-}
-
-static void copy_free(body_copy *c);
-
-// The body goes back to its function, with the records it keeps; the call
-// that takes it binds its slots again.
-static void body_done(frame *f) {
-  body_copy *c = f->copy;
-  f->copy = nullptr;
-  // Copies are kept only for the bodies of calls.
-  if (c) spare_give(reinterpret_cast<fdecl *>(f->owner), c);
-  else action_list_free(f->body, 0);
-  f->body = nullptr;
-}
-
-void spare_bodies_free(fdecl *fn) {
-  while (body_copy *c = spare_take(fn)) copy_free(c);
 }
 
 // Binds the parameters and makes the locals; false when binding stopped.
-static bool bind_all(fdecl *fn, expr_item *args, frame *f, takeback &tb) {
+static bool bind_all(fdecl *fn, expr_item *args, frame *f) {
   expr_item *actual = args;
   for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
     if (!actual) {
@@ -623,89 +450,20 @@ static bool bind_all(fdecl *fn, expr_item *args, frame *f, takeback &tb) {
       return false;
     }
     vdecl *d = fm->decl;
-    if (!(fm->byref ? bind_ref(fn, d, actual) : bind_value(fn, f, d, actual, tb))) return false;
+    if (!(fm->byref ? bind_ref(fn, d, actual) : bind_value(f, d, actual))) return false;
   }
   for (vdecl *d = fn->vars; d && d != fn->first_param; d = d->next)
-    if (vinst *v = local_make(f, d, tb)) d->binding = v;
+    if (vinst *v = vinst_create(d)) {
+      locals_add(f, v);
+      d->binding = v;
+    }
   return true;
 }
 
-// A new frame clears everything before the inline holdings.
-static_assert(offsetof(frame, held_inline) + sizeof(frame::held_inline) == sizeof(frame),
-              "the inline holdings are the frame's last member");
-
-// The general paths stay out of line, so that a call on a kept frame is
-// compiled small.
-__attribute__((noinline)) static frame *frame_new(fdecl *fn, body_copy *spare) {
-  frame *f = pool_zeroed_head<frame>(offsetof(frame, held_inline));
-  f->owner = as_scope(fn);
-  f->copy = spare;
-  return f;
-}
-
-frame *frame_for(fdecl *fn) {
-  body_copy *c = spare_take(fn);
-  if (c && c->spare_frame) {
-    frame *f = c->spare_frame;
-    c->spare_frame = nullptr;
-    return f;
-  }
-  return frame_new(fn, c);
-}
-
-// A call on a kept frame: its records are renewed and bound, the body's
-// slots hold them already.
-static void bind_kept(fdecl *fn, expr_item *args, frame *f) {
-  body_copy *c = f->copy;
-  // Only a by-reference formal takes an element binding, so a plain
-  // function's declarations have none: the bindings alone are held.
-  holding *h = f->held;
-  for (vdecl *d = fn->vars; d; d = d->next) (h++)->held = d->binding;
-  vinst *const *k = c->kept.data();
-  expr_item *actual = args;
-  for (formal *fm = fn->formals; fm; fm = fm->next, actual = actual->next) {
-    if (!actual) {
-      report(MSG_ERROR, msg(4258, name_of(fn->name)));
-      // The frame ends as one that made its records itself.
-      f->body = nullptr;
-      f->copy = nullptr;
-      f->kept = 0;
-      return spare_give(fn, c);
-    }
-    vinst *v = *k++;
-    vinst_renew(v, fm->decl->type);
-    bind_actual(fm->decl, v, actual->expr);
-  }
-  for (vdecl *d = fn->vars; d != fn->first_param; d = d->next) {
-    vinst_renew(*k, d->type);
-    d->binding = *k++;
-  }
-}
-
-// The spare body was taken first, so that its records serve this call; a
-// call made while the parameters are evaluated takes another one.
-__attribute__((noinline)) static void i_function_new(fdecl *fn, expr_item *args, frame *f) {
-  body_copy *spare = f->copy;
-  f->copy = nullptr;
-  takeback tb{};
-  if (spare && spare->locals) {
-    f->locals = spare->locals;
-    spare->locals = nullptr;
-    f->locals_taken = 1;
-    tb = {spare->kept.data(), spare->kept.data() + spare->kept.size()};
-  } else {
-    locals_start(f);
-  }
-  save_bindings(fn, f);
-  bool bound = bind_all(fn, args, f, tb);
-  if (tb.next != tb.end) f->locals_mixed = 1;   // kept records left over
-  if (bound) instantiate_body(fn, f, spare);
-  else if (spare) spare_give(fn, spare);
-}
-
 void i_function(fdecl *fn, expr_item *args, frame *f) {
-  if (f->kept) bind_kept(fn, args, f);
-  else i_function_new(fn, args, f);
+  locals_start(f);
+  save_bindings(fn, f);
+  if (bind_all(fn, args, f)) f->body = copy_actions(fn->body, f);
 }
 
 static void free_elem_binding(void *p) {
@@ -718,49 +476,13 @@ static void free_elem_binding(void *p) {
   delete ar;
 }
 
-static void locals_list_free(vinst *sentinel) {
+void frame_locals_free(frame *f) {
+  vinst *sentinel = f->locals;
   if (!sentinel) return;
   vinst *v = sentinel->next;
   remove_at(sentinel);
-  // The sentinel last: the next call takes it back first and its variables
-  // then get the records these had, so a spare body's slots stay bound.
   list_drop(v, vinst_free);
   delete sentinel;
-}
-
-void frame_locals_free(frame *f) {
-  locals_list_free(f->locals);
-  f->locals = nullptr;
-}
-
-static void copy_free(body_copy *c) {
-  action_list_free(c->body, 0);
-  locals_list_free(c->locals);
-  if (frame *f = c->spare_frame) {
-    held_free(f);
-    frame_locals_free(f);
-    delete f;
-  }
-  delete c;
-}
-
-// The locals go back with a body that will be kept when they are all
-// scalars without initial value; the next call makes them new in place.
-// The records of a call that made them itself, in the order a call makes
-// them (the list has them newest first).
-static void kept_order(frame *f, body_copy *c) {
-  if (f->locals_taken) return;
-  c->kept.clear();
-  for (vinst *v = f->locals->next; v; v = v->next) c->kept.push_back(v);
-  std::reverse(c->kept.begin(), c->kept.end());
-  f->locals_taken = 1;
-}
-
-static void locals_keep(frame *f) {
-  body_copy *c = f->copy;
-  if (!c || f->locals_mixed || !f->locals) return;   // a copy: a function's frame
-  kept_order(f, c);
-  c->locals = f->locals;
   f->locals = nullptr;
 }
 
@@ -773,55 +495,24 @@ static void bindings_restore(frame *f) {
   }
 }
 
-static bool items_made(const frame *f) {
-  return f->frame_windows || f->frame_gobjects || f->frame_inputareas || f->evals;
-}
-
-static void frame_to_spare(frame *f) {
-  body_copy *c = f->copy;
-  c->spare_frame = f;
-  spare_give(reinterpret_cast<fdecl *>(f->owner), c);
-}
-
-// A call of a plain body that added nothing to its frame keeps the frame
-// with the body: records, holdings and the statements' frame stay set.
-__attribute__((noinline)) static bool frame_end_new(frame *f) {
-  body_copy *c = f->copy;
-  if (f->owner->kind == SCOPE_FUNCTION && c && c->plain && f->locals && !f->locals_mixed &&
-      !items_made(f)) {
-    kept_order(f, c);
-    f->kept = 1;
-    bindings_restore(f);
-    frame_to_spare(f);
-    return true;
-  }
+void frame_end(frame *f) {
   frame_items_end(f);
-  locals_keep(f);
   frame_locals_free(f);
-  body_done(f);
+  action_list_free(f->body, 0);
+  f->body = nullptr;
   if (f->owner->kind == SCOPE_FUNCTION) bindings_restore(f);
   held_free(f);
-  return false;
-}
-
-bool frame_end(frame *f) {
-  if (!f->kept || f->locals_mixed || items_made(f)) return frame_end_new(f);
-  holding *h = f->held;
-  for (vdecl *d = f->owner->vars; d; d = d->next) d->binding = static_cast<vinst *>((h++)->held);
-  frame_to_spare(f);
-  return true;
 }
 
 // A program released mid-run: nothing is restored; the element bindings the
 // holding items kept belong to the outer frames being released as well.
 void frame_release(frame *f) {
+  if (run_form_frame(f)) return run_form_release(f);
   for (uint32_t k = 0; k < f->nheld; k++) free_elem_binding(f->held[k].held_elem);
   held_free(f);
   frame_locals_free(f);
-  if (f->copy) copy_free(f->copy);
-  else action_list_free(f->body, 0);
+  action_list_free(f->body, 0);
   f->body = nullptr;
-  f->copy = nullptr;
   frame_items_free(f);
 }
 

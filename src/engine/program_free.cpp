@@ -49,9 +49,13 @@ void program_free(sim_instance *s) {
     f = up;
   }
   s->frame_top = s->call_frame = s->return_frame = nullptr;
+  while (frame *f = s->clean_frames) {
+    s->clean_frames = f->up;
+    delete f;
+  }
 
   list_free(s->functions, [](fdecl *fn) {
-    spare_bodies_free(fn);   // before the declarations their records name
+    run_form_free(fn);   // before the declarations its records name
     std::free(fn->name);
     consts_free(fn->consts);
     list_free(fn->vars, vdecl_free);

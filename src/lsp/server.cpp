@@ -121,44 +121,57 @@ bool locate(const lsp_server &srv, const json &params, place *p) {
   return true;
 }
 
-json hover(const lsp_server &srv, const json &params) {
+// What a hover or a definition request points at: the word there, its
+// buffer's outline and the declaration the word names, none where the word
+// means a built-in (variables and constants hide built-ins of their name;
+// functions do not).
+struct spot {
   place p;
-  if (!locate(srv, params, &p)) return nullptr;
-  size_t b;
-  std::string w = word_at(*p.text, p.at, &b);
-  if (w.empty()) return nullptr;
-  outline o = scan(*p.text);
-  line_map m(*p.text);
+  size_t begin = 0;
+  std::string word;
+  outline o;
+  const symbol *sym = nullptr;
+};
+
+bool symbol_at(const lsp_server &srv, const json &params, spot *s) {
+  if (!locate(srv, params, &s->p)) return false;
+  s->word = word_at(*s->p.text, s->p.at, &s->begin);
+  if (s->word.empty()) return false;
+  s->o = scan(*s->p.text);
+  s->sym = resolve(s->o, s->word, s->p.at);
+  if (s->sym && (s->sym->kind == S_FUNCTION || s->sym->kind == S_OBJECT) && find_builtin_doc(s->word))
+    s->sym = nullptr;
+  return true;
+}
+
+json hover(const lsp_server &srv, const json &params) {
+  spot s;
+  if (!symbol_at(srv, params, &s)) return nullptr;
+  const std::string &w = s.word;
+  line_map m(*s.p.text);
   std::string value;
   // An attribute name where one is declared.
-  if (!attribute_context(o, b).empty())
+  if (!attribute_context(s.o, s.begin).empty())
     for (const attribute_doc &a : attribute_docs())
       if (a.name == w || a.short_name == w)
         value = "**" + a.name + "**" + (a.short_name.empty() ? "" : " (" + a.short_name + ")") +
                 ": " + a.value + "\n\n" + a.meaning + "\n\nTaken by: " + a.kinds;
   if (value.empty()) {
-    const symbol *s = resolve(o, w, p.at);
     const builtin_doc *d = find_builtin_doc(w);
-    // Variables and constants hide built-ins of their name; functions do not.
-    if (s && (s->kind == S_FUNCTION || s->kind == S_OBJECT) && d) s = nullptr;
-    if (s) value = describe(o, m, *s);
+    if (s.sym) value = describe(s.o, m, *s.sym);
     else if (d) value = "```vesk\n" + d->signature + "\n```\n" + d->description;
   }
   if (value.empty()) return nullptr;
-  return {{"contents", {{"kind", "markdown"}, {"value", value}}}, {"range", range(m, b, b + w.size())}};
+  return {{"contents", {{"kind", "markdown"}, {"value", value}}},
+          {"range", range(m, s.begin, s.begin + w.size())}};
 }
 
 json definition(const lsp_server &srv, const json &params) {
-  place p;
-  if (!locate(srv, params, &p)) return nullptr;
-  size_t b;
-  std::string w = word_at(*p.text, p.at, &b);
-  if (w.empty()) return nullptr;
-  outline o = scan(*p.text);
-  const symbol *s = resolve(o, w, p.at);
-  if (!s || (find_builtin_doc(w) && (s->kind == S_FUNCTION || s->kind == S_OBJECT))) return nullptr;
-  line_map m(*p.text);
-  return {{"uri", params.at("textDocument").at("uri")}, {"range", range(m, s->at, s->at + w.size())}};
+  spot s;
+  if (!symbol_at(srv, params, &s) || !s.sym) return nullptr;
+  line_map m(*s.p.text);
+  return {{"uri", params.at("textDocument").at("uri")},
+          {"range", range(m, s.sym->at, s.sym->at + s.word.size())}};
 }
 
 enum { CK_FUNCTION = 3, CK_VARIABLE = 6, CK_CLASS = 7, CK_PROPERTY = 10, CK_KEYWORD = 14,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/hash.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/run_state.h"
@@ -85,12 +86,6 @@ struct ident {
 constexpr size_t BUCKETS = 521;   // the first size
 static ident **table;
 static size_t nbuckets, nnames;
-
-static size_t name_hash(const char *s, size_t n) {
-  size_t h = static_cast<size_t>(14695981039346656037ull);
-  for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-  return h;
-}
 
 static void table_grow() {
   size_t n = nbuckets ? 2 * nbuckets + 1 : BUCKETS;

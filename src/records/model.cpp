@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/list.h"
 #include "base/memory.h"
 #include "records/model.h"
@@ -24,13 +25,8 @@ template <class T> struct name_table {
   size_t cap = 0, count = 0;
   ~name_table() { std::free(slots); }
 
-  static size_t hash(const char *s) {
-    size_t h = 14695981039346656037ull;
-    for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
-    return h;
-  }
   T **at(const char *name) const {
-    size_t i = hash(name) & (cap - 1);
+    size_t i = name_hash(name) & (cap - 1);
     while (slots[i] && std::strcmp(slots[i]->name, name)) i = (i + 1) & (cap - 1);
     return &slots[i];
   }

@@ -61,7 +61,9 @@ struct sim_instance {
   int32_t start_time;
   int32_t sync_time;
   uint8_t sync_set;         // a sync has set sync_time
+  uint8_t globals_made;     // every global has its run-time variable
   frame *call_frame, *frame_top, *return_frame;
+  frame *clean_frames;      // frames of ended run-form calls, for the next ones
   fdecl *functions;
   odecl *objects;
   pending_ref *pending;
@@ -85,8 +87,17 @@ struct fdecl {
   value8 retval;
   vdecl *first_byref;
   struct formal *formals;
-  struct body_copy *spare_bodies;  // instantiated bodies kept for later calls
+  // FORM_RUN: `run` is the body every call runs (`body` is gone); FORM_COPY:
+  // each call copies `body`; FORM_UNCHOSEN until the first call after the
+  // globals exist.
+  uint8_t form;
+  uint8_t plain_vars;         // every variable a number without initial value
+  uint8_t one_scalar;         // and only one, a parameter: its type
+  uint32_t nvars, nformals;
+  struct vinst **records;     // FORM_RUN: the variables, formals first
+  action *run;
 };
+enum : uint8_t { FORM_UNCHOSEN = 0, FORM_RUN = 1, FORM_COPY = 2 };
 
 struct odecl {
   SCOPE_PREFIX(odecl)

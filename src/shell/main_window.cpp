@@ -4,17 +4,20 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,12 +35,15 @@
 #include "records/model.h"
 #include "shell/bars.h"
 #include "shell/client.h"
+#include "shell/desktop_open.h"
 #include "shell/dialogs.h"
 #include "shell/reference.h"
 #include "shell/print.h"
 #include "shell/save_watch.h"
 
 enum { OPEN_FILE_PATH_LIMIT = 248 };
+// The size Qt's own file dialog opens at, within the screen.
+enum { FILE_DIALOG_WIDTH = 860, FILE_DIALOG_HEIGHT = 540 };
 
 struct menu_item {
   int id;
@@ -335,12 +341,30 @@ void MainWindow::show_program() {
 }
 
 // The desktop's own dialog, in the running program's folder, else the demos'.
+// Qt's own file dialog, where the desktop gives none, opens too small for
+// its columns (sizes, kinds and dates cut short): it opens larger, and each
+// folder it shows fits the columns to what they hold.
+static void fit_file_dialog(QFileDialog *d, const QWidget *over) {
+  auto *tree = d->findChild<QTreeView *>();
+  auto *model = d->findChild<QFileSystemModel *>();
+  if (!tree || !model) return;   // the desktop's own dialog
+  QRect room = over->screen()->availableGeometry();
+  d->resize(std::min<int>(FILE_DIALOG_WIDTH, room.width() * 9 / 10),
+            std::min<int>(FILE_DIALOG_HEIGHT, room.height() * 8 / 10));
+  tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+    for (int c = 1; c < tree->header()->count(); c++) tree->resizeColumnToContents(c);
+  });
+}
+
 void MainWindow::open_file() {
   QString running = current_sim ? local_program_file(current_sim) : QString();
   QString folder = running.isEmpty() ? demos_dir() : QFileInfo(running).absolutePath();
-  QString path = QFileDialog::getOpenFileName(this, QString(), folder,
-                                              "Vesk programs (*.oxa);;All files (*)");
-  if (!path.isEmpty()) open_later(file_url(path.left(OPEN_FILE_PATH_LIMIT)));
+  QFileDialog d(this, QString(), folder, "Vesk programs (*.oxa);;All files (*)");
+  d.setFileMode(QFileDialog::ExistingFile);
+  fit_file_dialog(&d, this);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  open_later(file_url(d.selectedFiles().first().left(OPEN_FILE_PATH_LIMIT)));
 }
 
 void MainWindow::reload() {
@@ -377,8 +401,10 @@ void MainWindow::reload_on_save() {
   }
 }
 
-// The user's editor through the desktop's handler of the file: no command
-// line is ever built from the name.
+// The user's editor through the desktop's handler of the file (xdg-open):
+// no command line is ever built from the name. xdg-open may start and still
+// open nothing (no application, no terminal for a terminal editor), which
+// only its exit status tells.
 void MainWindow::view_source() {
   if (!current_sim) return;
   const char *name = current_sim->file_name ? current_sim->file_name : "";
@@ -387,12 +413,13 @@ void MainWindow::view_source() {
     report(MSG_ERROR, msg(4162, name));
     return;
   }
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(f.absoluteFilePath()))) return;
-  // The desktop knows no application for the file: say so, where to look.
-  std::string text = "No application is set up to open " +
-                     f.absoluteFilePath().toStdString() + ".";
-  const char *t = text.c_str();
-  if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
+  QString path = f.absoluteFilePath();
+  desktop_open(path, this, [path] {
+    // Say so, and where to look.
+    std::string text = "No application could open " + path.toStdString() + ".";
+    const char *t = text.c_str();
+    if (host *h = the_host()) h->message_list("View Source", &t, 1, false);
+  });
 }
 
 void MainWindow::print() {
@@ -450,7 +477,8 @@ void MainWindow::run_commands() {
   while (!opens_.empty() && !closed_) {
     std::string url = opens_.front();
     opens_.pop_front();
-    run_nested(url.c_str(), true);
+    // A program the user opens that never starts leaves the one below running.
+    if (run_nested(url.c_str()) != RUN_DONE) run_state &= ~RS_ERROR;
     // A URL that did not open leaves the bar to the program that runs.
     show_program();
   }

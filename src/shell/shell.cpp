@@ -74,7 +74,7 @@ extern "C" void shell_main(int argc, char **argv, const char *file, const char *
   if (file) {
     command_line_program(file);
     show_location(localFileURL(file));
-    if (run_program_file() == 0 && ran) ran();
+    if (run_program_file() != RUN_NO_FILE && ran) ran();
     sim_dispose();
     w->sync_actions();
   }

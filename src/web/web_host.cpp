@@ -256,6 +256,7 @@ void web_host::run_commands() {
   if (!pending_drop.empty() && !(run_state & RS_QUIT)) {
     std::string url = std::move(pending_drop);
     pending_drop.clear();
-    run_nested(url.c_str(), true);
+    // A program the user opens that never starts leaves the one below running.
+    if (run_nested(url.c_str()) != RUN_DONE) run_state &= ~RS_ERROR;
   }
 }

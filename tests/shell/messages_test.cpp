@@ -5,6 +5,10 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <functional>
+#include <iterator>
+#include <string>
+
 #include "shell/dialogs.h"
 #include "shell_support.h"
 
@@ -37,6 +41,78 @@ void watch_boxes(boxes_seen *into) {
   });
 }
 
+// One program opened in the window and the boxes it gave: `lists` boxes of
+// several messages and `plain` boxes, the last with `caption` and `icon`;
+// `more` checks the case's texts (given the program's path and the status
+// texts shown).
+struct message_case {
+  const char *name;
+  std::string source;
+  const char *suffix;
+  int lists, plain;
+  const char *caption;
+  QMessageBox::Icon icon;
+  std::function<void(const QString &path, const boxes_seen &, const status_log &)> more;
+};
+
+std::string junk() {
+  std::string j;
+  for (int i = 0; i < 2000; i++) j += "@ $ ` \\\n";
+  return j;
+}
+
+const message_case cases[] = {
+    {"the messages of a parse share one box",
+     "int x;\nmain()\n{\n  box points = ((1, 1) (5, 5)), color = 1;\n  x = 2\n  x = 3;\n}\n", ".oxa",
+     1, 0, "Error", QMessageBox::Critical,
+     [](const QString &path, const boxes_seen &seen, const status_log &log) {
+       QString at = "Parse error: \"" + path + "\", at line ";
+       QCOMPARE(seen.text,
+                at + "4: Error: No closing parenthesis ')' in point.\n\n" +
+                at + "4: Warning: Essential attribute(s) missing - too few points.\n"
+                     "Using default values.\n\n" +
+                at + "4: Warning: Essential attribute COLOR missing for the object.\n"
+                     "Using default color.\n\n" +
+                at + "6: Error: Illegal statement.");
+       // The parse ended before the box: the program did not start.
+       QVERIFY(log.texts.indexOf("Parsing vesk-file") < log.texts.indexOf("Starting simulation"));
+     }},
+    {"warnings alone show the warning icon and the program runs",
+     "int x;\nmain()\n{\n  box points = ((1, 1), (5, 5));\n  arc points = ((1, 1));\n  x = 2;\n}\n",
+     ".oxa", 1, 0, "Error", QMessageBox::Warning,
+     [](const QString &path, const boxes_seen &seen, const status_log &log) {
+       QCOMPARE(log.count("Simulation is done"), 1);
+       QVERIFY2(seen.text.startsWith("Parse error: \"" + path + "\", at line 4: Warning: "),
+                qPrintable(seen.text));
+       QVERIFY(!seen.text.contains("\n."));
+     }},
+    {"a file of junk gives one box of a hundred and one messages", junk(), ".oxa", 1, 0, "Error",
+     QMessageBox::Critical,
+     [](const QString &path, const boxes_seen &seen, const status_log &) {
+       QStringList texts = seen.text.split("\n\n");
+       QCOMPARE(texts.size(), 101);
+       QCOMPARE(texts.last(), "Parse error: \"" + path +
+                                  "\", at line 25: Error: Too many messages; parsing stopped "
+                                  "after 100.");
+       QVERIFY(seen.scrolls);
+     }},
+    // One text: a plain box, with the error icon for an error.
+    {"a single error has the error icon and no stray line", "int a b;\nmain() { }\n", ".oxa", 0, 1,
+     "Error", QMessageBox::Critical,
+     [](const QString &, const boxes_seen &seen, const status_log &) {
+       QVERIFY2(!seen.text.contains('\n'), qPrintable(seen.text));
+       QVERIFY(seen.text.endsWith("."));
+     }},
+    {"a picture is refused in one box before the parse",
+     std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(14000, 'x'), ".png", 0, 1,
+     "Error", QMessageBox::Critical,
+     [](const QString &path, const boxes_seen &seen, const status_log &log) {
+       // Named by the URL it was opened as.
+       QCOMPARE(seen.text, "file://localhost" + path + " is not a Vesk program (it holds binary data).");
+       QCOMPARE(log.count("Parsing vesk-file"), 0);
+     }},
+};
+
 }  // namespace
 
 class MessagesTest : public QObject {
@@ -51,88 +127,24 @@ class MessagesTest : public QObject {
  private slots:
   void init() { w = fresh_window(); }
 
-  void the_messages_of_a_parse_share_one_box() {
-    program_file p("int x;\nmain()\n{\n  box points = ((1, 1) (5, 5)), color = 1;\n"
-                   "  x = 2\n  x = 3;\n}\n");
+  void boxes_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < std::size(cases); i++) QTest::newRow(cases[i].name) << int(i);
+  }
+
+  void boxes() {
+    QFETCH(int, index);
+    const message_case &c = cases[index];
+    program_file p(c.source, c.suffix);
     boxes_seen seen;
     watch_boxes(&seen);
     status_log log(w);
     open(p);
-    QCOMPARE(seen.lists, 1);
-    QCOMPARE(seen.plain, 0);
-    QCOMPARE(seen.caption, QString("Error"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QString at = "Parse error: \"" + p.path + "\", at line ";
-    QCOMPARE(seen.text,
-             at + "4: Error: No closing parenthesis ')' in point.\n\n" +
-             at + "4: Warning: Essential attribute(s) missing - too few points.\n"
-                  "Using default values.\n\n" +
-             at + "4: Warning: Essential attribute COLOR missing for the object.\n"
-                  "Using default color.\n\n" +
-             at + "6: Error: Illegal statement.");
-    // The parse ended before the box: the program did not start.
-    QVERIFY(log.texts.indexOf("Parsing vesk-file") < log.texts.indexOf("Starting simulation"));
-  }
-
-  void warnings_alone_show_the_warning_icon_and_the_program_runs() {
-    program_file p("int x;\nmain()\n{\n  box points = ((1, 1), (5, 5));\n  arc points = ((1, 1));\n"
-                   "  x = 2;\n}\n");
-    boxes_seen seen;
-    watch_boxes(&seen);
-    status_log log(w);
-    open(p);
-    QCOMPARE(seen.lists, 1);
-    QCOMPARE(seen.icon, QMessageBox::Warning);
-    QCOMPARE(log.count("Simulation is done"), 1);
-    QVERIFY2(seen.text.startsWith("Parse error: \"" + p.path + "\", at line 4: Warning: "),
-             qPrintable(seen.text));
-    QVERIFY(!seen.text.contains("\n."));
-  }
-
-  void a_file_of_junk_gives_one_box_of_a_hundred_and_one_messages() {
-    std::string junk;
-    for (int i = 0; i < 2000; i++) junk += "@ $ ` \\\n";
-    program_file p(junk);
-    boxes_seen seen;
-    watch_boxes(&seen);
-    open(p);
-    QCOMPARE(seen.lists, 1);
-    QCOMPARE(seen.plain, 0);
-    QStringList texts = seen.text.split("\n\n");
-    QCOMPARE(texts.size(), 101);
-    QCOMPARE(texts.last(), "Parse error: \"" + p.path +
-                               "\", at line 25: Error: Too many messages; parsing stopped "
-                               "after 100.");
-    QVERIFY(seen.scrolls);
-  }
-
-  // One text: a plain box, with the error icon for an error.
-  void a_single_error_has_the_error_icon_and_no_stray_line() {
-    program_file p("int a b;\nmain() { }\n");
-    boxes_seen seen;
-    watch_boxes(&seen);
-    open(p);
-    QCOMPARE(seen.lists + seen.plain, 1);
-    QCOMPARE(seen.caption, QString("Error"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QVERIFY2(!seen.text.contains('\n'), qPrintable(seen.text));
-    QVERIFY(seen.text.endsWith("."));
-  }
-
-  void a_picture_is_refused_in_one_box_before_the_parse() {
-    program_file p(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(14000, 'x'),
-                   ".png");
-    boxes_seen seen;
-    watch_boxes(&seen);
-    status_log log(w);
-    open(p);
-    QCOMPARE(seen.lists, 0);
-    QCOMPARE(seen.plain, 1);
-    QCOMPARE(seen.caption, QString("Error"));
-    // Named by the URL it was opened as.
-    QCOMPARE(seen.text, "file://localhost" + p.path + " is not a Vesk program (it holds binary data).");
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(log.count("Parsing vesk-file"), 0);
+    QCOMPARE(seen.lists, c.lists);
+    QCOMPARE(seen.plain, c.plain);
+    QCOMPARE(seen.caption, QString(c.caption));
+    QCOMPARE(seen.icon, c.icon);
+    c.more(p.path, seen, log);
   }
 };
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -21,6 +23,11 @@
 
 qt_host &shell_host() {
   static qt_host *h = [] {
+    // Qt's own dialogs keep their state (a file dialog's columns) in the
+    // user's settings: the tests start from none and leave the user's alone.
+    static QTemporaryDir qt_settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qt_settings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qt_settings.path());
     memory_init();
     url_init();
     auto *host = new qt_host;
@@ -97,6 +104,36 @@ program_file::program_file(const std::string &text, const char *suffix) {
 }
 
 program_file::~program_file() { QFile::remove(path); }
+
+fake_xdg_open::fake_xdg_open(const char *body) {
+  dir = QDir::tempPath() + "/fake_xdg_" + QString::number(getpid()) + "_" +
+        QString::number(reinterpret_cast<quintptr>(this));
+  QDir().mkpath(dir);
+  calls_file = dir + "/calls";
+  QFile::remove(calls_file);
+  saved_path = qgetenv("PATH");
+  if (body) {
+    QFile f(dir + "/xdg-open");
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\necho \"$1\" >> '" + calls_file + "'\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  // The system's directories stay, for the tools a script uses.
+  qputenv("PATH", (dir + ":/usr/bin:/bin").toUtf8());
+  if (!body) qputenv("PATH", dir.toUtf8());
+}
+
+fake_xdg_open::~fake_xdg_open() {
+  qputenv("PATH", saved_path);
+  QDir(dir).removeRecursively();
+}
+
+QStringList fake_xdg_open::calls() const {
+  QFile f(calls_file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
 
 long resident_kb() {
   long pages = 0, resident = 0;

@@ -47,6 +47,17 @@ struct program_file {
   QString url() const { return file_url(path); }
 };
 
+// A stand-in for xdg-open, first on PATH while it lives: a shell script that
+// notes each file it is asked to open and then runs `body`. With no body
+// there is no xdg-open on PATH at all.
+struct fake_xdg_open {
+  QString dir, calls_file;
+  QByteArray saved_path;
+  explicit fake_xdg_open(const char *body);
+  ~fake_xdg_open();
+  QStringList calls() const;   // the files it was asked to open, in order
+};
+
 // Runs `fn` from the event loop when the status line shows `text` the nth time.
 void when_status(MainWindow *w, const QString &text, std::function<void()> fn, int nth = 1);
 

@@ -1,7 +1,6 @@
 // The main window: menus and their commands with and without a program,
 // the location bar, the status line, drops, message boxes.
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QtTest>
 
 #include "base/run_state.h"
@@ -21,15 +22,6 @@
 #include "shell/bars.h"
 #include "shell/client.h"
 #include "shell_support.h"
-
-// Records what QDesktopServices was asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl &u) { urls << u; }
-};
 
 // A program that runs until it is stopped.
 static const char busy[] = "int n;\nmain()\n{\n  while (1) n = n + 1;\n}\n";
@@ -68,7 +60,7 @@ class WindowTest : public QObject {
     // One style of ellipsis: three full stops, never two.
     for (QAction *a : w->findChildren<QAction *>()) {
       QString t = a->text();
-      QVERIFY2(!t.contains("..") || t.endsWith("...") && !t.endsWith("...."), qPrintable(t));
+      QVERIFY2(!t.contains("..") || (t.endsWith("...") && !t.endsWith("....")), qPrintable(t));
     }
     QStringList menus;
     for (QAction *a : w->menuBar()->actions()) menus << (a->isSeparator() ? "|" : a->text());
@@ -159,8 +151,7 @@ class WindowTest : public QObject {
     struct { int id; const char *status; } cases[] = {
         {CMD_RELOAD, "Reload"}, {CMD_PRINT, "Print"}, {CMD_VIEW_SOURCE, "View"}, {CMD_BACK, "Back"},
     };
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    fake_xdg_open xdg("exit 0");
     for (auto &c : cases) {
       run_state = 0;
       box_seen box;
@@ -175,8 +166,7 @@ class WindowTest : public QObject {
       QVERIFY(!box.shown);
       QCOMPARE(run_state & ~uint32_t(RS_EXIT), 0u);
     }
-    QVERIFY(catcher.urls.isEmpty());
-    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(xdg.calls().isEmpty());
     // Back sets its bit even so: a program started later clears it.
     QVERIFY(run_state & RS_EXIT);
   }
@@ -287,7 +277,11 @@ class WindowTest : public QObject {
       auto *d = qobject_cast<QFileDialog *>(m);
       QVERIFY(d);
       QCOMPARE(d->nameFilters(), QStringList({"Vesk programs (*.oxa)", "All files (*)"}));
-      d->selectFile(p.path);
+      // The whole path typed into the name field: selectFile depends on the
+      // dialog's folder having been read, which under load comes late.
+      auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(p.path);
       static_cast<QDialog *>(d)->accept();
     });
     w->action(CMD_OPEN_FILE)->trigger();
@@ -298,6 +292,31 @@ class WindowTest : public QObject {
     run();
     QVERIFY(log.count("Simulation is done") == 1);
     QCOMPARE(w->location_bar()->text(), file_url(p.path));
+  }
+
+  // Qt's own dialog, where the desktop gives none (as on the offscreen
+  // platform), shows its columns whole: sizes, kinds and dates not cut short.
+  void open_file_shows_its_columns_whole() {
+    bool own = false, whole = false;
+    QStringList cut;
+    on_modal([&](QWidget *m) {
+      auto *d = qobject_cast<QFileDialog *>(m);
+      auto *tree = d ? d->findChild<QTreeView *>() : nullptr;
+      own = tree != nullptr;
+      auto fits = [&] {
+        cut.clear();
+        int rows = tree->model()->rowCount(tree->rootIndex());
+        for (int c = 1; c < tree->header()->count(); c++)
+          if (tree->columnWidth(c) < static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(c))
+            cut << tree->model()->headerData(c, Qt::Horizontal).toString();
+        return rows > 3 && cut.isEmpty();
+      };
+      if (own) whole = QTest::qWaitFor(fits, 20000);
+      static_cast<QDialog *>(m)->reject();
+    });
+    w->action(CMD_OPEN_FILE)->trigger();
+    QVERIFY(own);
+    QVERIFY2(whole, qPrintable("cut short: " + cut.join(", ")));
   }
 
   // The desktop's dialog where it has one, in the running program's folder,
@@ -388,8 +407,7 @@ class WindowTest : public QObject {
 
   void back_reload_and_view_source_act_on_a_running_program() {
     program_file p(busy);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    fake_xdg_open xdg("exit 0");
     // First run: View Source, then Reload; the second run is ended by Back.
     when_status(w, "Starting simulation", [this] {
       w->action(CMD_VIEW_SOURCE)->trigger();
@@ -399,47 +417,11 @@ class WindowTest : public QObject {
     status_log log(w);
     w->open_later(p.url());
     run();
-    QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(p.path)}));
+    QTRY_COMPARE_WITH_TIMEOUT(xdg.calls(), QStringList{p.path}, 20000);
     QCOMPARE(log.count("Parsing vesk-file"), 2);
     QCOMPARE(log.count("Starting simulation"), 2);
     QVERIFY(log.texts.indexOf("Reload") < log.texts.lastIndexOf("Parsing vesk-file"));
     QVERIFY(!current_sim);
-  }
-
-  void view_source_of_a_vanished_file_reports_it() {
-    program_file p(busy);
-    box_seen box;
-    when_status(w, "Starting simulation", [&] {
-      QFile::remove(p.path);
-      catch_box(&box);
-      w->action(CMD_VIEW_SOURCE)->trigger();
-    });
-    w->open_later(p.url());
-    run();
-    QVERIFY(box.shown);
-    QCOMPARE(box.caption, QString("Error"));
-    QCOMPARE(box.text, "Could not open file " + p.path + ".");
-  }
-
-  // With no application for the file the desktop opens nothing: a box says
-  // so and names the file; the program goes on.
-  void view_source_without_an_application_says_so() {
-    program_file p(busy);
-    box_seen box;
-    when_status(w, "Starting simulation", [&] {
-      catch_box(&box);
-      w->action(CMD_VIEW_SOURCE)->trigger();
-      QTimer::singleShot(50, w, [this] { w->action(CMD_BACK)->trigger(); });
-    });
-    status_log log(w);
-    w->open_later(p.url());
-    run();
-    QVERIFY(box.shown);
-    QCOMPARE(box.caption, QString("View Source"));
-    QCOMPARE(box.text, "No application is set up to open " + p.path + ".");
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QVERIFY(log.texts.contains("Back"));
   }
 
   // A program opened while another runs goes on top of it; the one below
