@@ -33,11 +33,14 @@ static char *stack_floor;  // a call whose frame is not above it is too deep
 
 // The pump between two statements; the budget is spent on its slow path,
 // so the fast path stays one countdown.
-static inline void between_statements() {
-  if (--pump_countdown > 0) return;
+__attribute__((noinline, cold)) static void pump_due() {
   if (statements_left <= PUMP_PERIOD) run_state |= RS_EXIT;
   else statements_left -= PUMP_PERIOD;
   pump_slow();
+}
+
+static inline void between_statements(int32_t *countdown) {
+  if (--*countdown <= 0) pump_due();
 }
 
 // A use of an object inside its own use (a recursive drawing) binds the
@@ -229,7 +232,12 @@ static inline action *if_branch(action *c) {
 }
 
 void simulate(action *a) {
-  if (run_state & RS_STOP_MASK) return;
+  // The two words every statement reads, by addresses held in registers
+  // (hidden from the optimiser, which otherwise remakes each after a call).
+  uint32_t *state = &run_state;
+  int32_t *countdown = &pump_countdown;
+  asm("" : "+r"(state), "+r"(countdown));
+  if (*state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
     uint8_t k = a->kind;
@@ -243,8 +251,8 @@ void simulate(action *a) {
     else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
     else if (!statement(a)) return;
-    if (run_state & RS_STOP_MASK) return;
-    between_statements();
+    if (*state & RS_STOP_MASK) return;
+    between_statements(countdown);
   }
 }
 
@@ -346,8 +354,9 @@ static inline void frame_give(sim_instance *s, frame *f) {
 }
 
 // The body, with its frame as the running one; the return claim of the
-// call ends with it.
-static inline void run_body(sim_instance *s, action *body, frame *f) {
+// call ends with it. A run form makes no items (such bodies stay copied),
+// so its frame has none to end.
+template <bool ITEMS> static inline void run_body(sim_instance *s, action *body, frame *f) {
   frame *caller = s->call_frame;
   s->call_frame = f;
   simulate(body);
@@ -355,7 +364,7 @@ static inline void run_body(sim_instance *s, action *body, frame *f) {
     run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
-  frame_items_end(f);
+  if constexpr (ITEMS) frame_items_end(f);
   s->call_frame = caller;
 }
 
@@ -372,7 +381,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   if (fn->form != FORM_RUN &&
       !(fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn))) {
     i_function(fn, args, f);
-    run_body(s, f->body, f);
+    run_body<true>(s, f->body, f);
     frame_end(f);
   } else if (fn->one_scalar && args) {
     // The one actual can go straight into its variable.
@@ -385,10 +394,10 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
     f->nheld = 1;
     f->held_inline[0].held = v->value.p;
     v->value = given;
-    run_body(s, fn->run, f);
+    run_body<false>(s, fn->run, f);
     v->value.p = f->held_inline[0].held;
   } else if (run_form_enter(fn, args, f)) {
-    run_body(s, fn->run, f);
+    run_body<false>(s, fn->run, f);
     run_form_leave(fn, f);
   }
   s->frame_top = f->up;
