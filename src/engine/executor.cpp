@@ -39,8 +39,10 @@ __attribute__((noinline, cold)) static void pump_due() {
   pump_slow();
 }
 
+// Every store to the countdown is positive and only this decrement lowers
+// it, so it meets 0 exactly: a test of the subtraction's own result.
 static inline void between_statements(int32_t *countdown) {
-  if (--*countdown <= 0) pump_due();
+  if (--*countdown == 0) pump_due();
 }
 
 // A use of an object inside its own use (a recursive drawing) binds the
@@ -205,6 +207,16 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
   run_state |= RS_RETURN;
 }
 
+// perform_return in a run form of an integer function: its frame is the
+// running call's.
+__attribute__((always_inline)) static inline void int_return(action *a, uint32_t *state) {
+  frame *f = current_sim->call_frame;
+  reinterpret_cast<fdecl *>(f->owner)->retval.i = calculate(a->retexpr);
+  if (*state & RS_STOP_MASK) return;
+  current_sim->return_frame = f;
+  *state |= RS_RETURN;
+}
+
 // A statement by its fields; false after a return.
 __attribute__((noinline)) static bool statement(action *a) {
   if (a->body && a->body->routine) a->body->routine(a->body);
@@ -231,30 +243,55 @@ static inline action *if_branch(action *c) {
   return yes ? c->body : c->next;
 }
 
-void simulate(action *a) {
-  // The two words every statement reads, by addresses held in registers
-  // (hidden from the optimiser, which otherwise remakes each after a call).
+// The two words every statement reads, by addresses held in registers
+// (hidden from the optimiser, which otherwise remakes each after a call).
+struct loop_words {
   uint32_t *state = &run_state;
   int32_t *countdown = &pump_countdown;
-  asm("" : "+r"(state), "+r"(countdown));
+  loop_words() { asm("" : "+r"(state), "+r"(countdown)); }
+};
+
+// The statement loop, written once for simulate and, inlined, for the
+// loops whose condition is a specialised integer: no call per iteration.
+__attribute__((always_inline)) static inline void statements(action *a, const loop_words &w) {
+  uint32_t *state = w.state;
+  int32_t *countdown = w.countdown;
   if (*state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
     uint8_t k = a->kind;
     if (k == ST_INT_EXPR) a->expr->ri(a->expr);
-    else if (k == ST_IF) {
-      action *b = if_branch(a->body);
-      // A guard's lone return is the function's return: no loop under it.
-      if (b && b->kind == ST_RETURN && !b->next) return perform_return(b);
-      if (b) simulate(b);
-    } else if (k == ST_CONTROL) a->body->routine(a->body);
-    else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->expr->rf(a->expr);
+    else if (k == ST_IF_INT || k == ST_IF) {
+      action *c = a->body;
+      bool yes = k == ST_IF_INT ? c->cond->ri(c->cond) != 0 : eval_condition(c->cond);
+      if (run_state & RS_STOP_MASK) return;
+      action *b = yes ? c->body : c->next;
+      // A guard's lone return is the function's return, and a lone integer
+      // expression a statement like this one's: no loop under either.
+      if (b && !b->next) {
+        if (b->kind == ST_INT_RETURN) return int_return(b, state);
+        if (b->kind == ST_RETURN) return perform_return(b);
+        if (b->kind == ST_INT_EXPR) {
+          b->expr->ri(b->expr);
+          if (*state & RS_STOP_MASK) return;
+          between_statements(countdown);
+        } else {
+          simulate(b);
+        }
+      } else if (b) {
+        simulate(b);
+      }
+    } else if (k == ST_CONTROL) a->body->routine(a->body);
+    else if (k == ST_INT_RETURN) return int_return(a, state);
+    else if (k == ST_RETURN) return perform_return(a);
     else if (!statement(a)) return;
     if (*state & RS_STOP_MASK) return;
     between_statements(countdown);
   }
 }
+
+void simulate(action *a) { statements(a, loop_words()); }
 
 void if_routine(action *c) { simulate(if_branch(c)); }
 
@@ -272,6 +309,33 @@ void for_routine(action *c) {
     simulate(c->body);
     if (run_state & RS_STOP_MASK) return;
   }
+}
+
+static void while_int_routine(action *c) {
+  op *cond = c->cond;
+  loop_words w;
+  for (;;) {
+    if (*w.state & RS_STOP_MASK) return;
+    if (!cond->ri(cond)) return;
+    statements(c->body, w);
+  }
+}
+
+static void for_int_routine(action *c) {
+  op *cond = c->cond;
+  loop_words w;
+  for (;;) {
+    if (!cond->ri(cond)) return;
+    statements(c->body, w);
+    if (*w.state & RS_STOP_MASK) return;
+  }
+}
+
+control_fn control_for(control_fn routine, const op *cond) {
+  if (!cond || cond->vtype != VT_INT || !cond->ri) return routine;
+  if (routine == while_routine) return while_int_routine;
+  if (routine == for_routine) return for_int_routine;
+  return routine;
 }
 
 static bool case_matches(op *sel, int32_t si, double sf, op *value) {
