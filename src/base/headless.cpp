@@ -18,7 +18,7 @@ void headless_host::location(const char *url) {
 }
 
 void headless_host::pump() {
-  if (script) script(host_tick());
+  feed();
   if (!watch) return;
   if (watch->saved(tick())) pending = true;
   if (pending && on_save()) pending = false;
@@ -33,13 +33,10 @@ static void nap_until(uint32_t until) {
   if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }
 
-void headless_host::wait_until(uint32_t until) {
-  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
-  nap_until(next != SCRIPT_END && static_cast<int32_t>(next - until) < 0 ? next : until);
-}
+void headless_host::wait_until(uint32_t until) { nap_until(first_due(until)); }
 
 void headless_host::wait_message() {
-  uint32_t next = script ? script(host_tick()) : SCRIPT_END;
+  uint32_t next = feed();
   if (next == SCRIPT_END) {
     if (watch) watch->wait(NAP_MS);
     else window_closed();

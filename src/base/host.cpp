@@ -156,6 +156,13 @@ void host_wait_message() {
   pump_now();
 }
 
+static bool soon;
+
+void pump_soon() {
+  soon = true;
+  pump_countdown = 1;
+}
+
 void pump_slow() {
   static uint32_t last;
   pump_countdown = PUMP_PERIOD;
@@ -169,8 +176,9 @@ void pump_slow() {
   }
   check_timeout();
   uint32_t now = host_tick();
-  if (now - last < PUMP_MS) return;
+  if (now - last < PUMP_MS && !soon) return;
   last = now;
+  soon = false;
   dispatch();
 }
 

@@ -112,6 +112,10 @@ extern int32_t pump_countdown;
 __attribute__((noinline)) void pump_slow();
 // The pump without the countdown: for loops that wait (wait, sync, transfers).
 void pump_now();
+// The next statement dispatches, whatever the clock says: for a host that
+// has the program to hold there (the page's message box). Real time only:
+// the period it cuts short counts whole towards virtual time.
+void pump_soon();
 // Whether a pump is dispatching host events now.
 bool pumping();
 

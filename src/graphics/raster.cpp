@@ -174,6 +174,13 @@ void line_path(stroke *s, int x0, int y0, int x1, int y1, bool last) {
   int64_t m0 = xmajor ? x0 : y0, q0 = xmajor ? y0 : x0;
   int64_t d = xmajor ? dy : dx;
   int sm = (xmajor ? dx : dy) < 0 ? -1 : 1;
+  // A level or upright line of a plain pen beside the clip puts nothing
+  // (a clip cut down to a strip meets the sides of a box it runs along).
+  if (s->plain && d == 0 && (q0 < (xmajor ? s->clip.top : s->clip.left) ||
+                             q0 >= (xmajor ? s->clip.bottom : s->clip.right))) {
+    stroke_skip(s, uint64_t(count));
+    return;
+  }
   int64_t lo = xmajor ? s->rx0 : s->ry0, hi = xmajor ? s->rx1 : s->ry1;
   if (!s->wide) {
     lo = xmajor ? s->clip.left : s->clip.top;

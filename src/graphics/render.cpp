@@ -477,6 +477,89 @@ void draw_object(painter &p, sim_instance *s, gobject *o, level_node *L, const r
   draw_shape(p, o, target, cover, fill, P.data(), s64, e64);
 }
 
+// Occlusion. A filled box with no pattern and no picture, active and not in
+// a window, puts its colour on every pixel of its points' rectangle inside
+// its clip, save those a static level above closes (a box one pixel wide and
+// high puts none). What a draw of the second pass would put where a later
+// such box paints is overwritten, and need not be drawn.
+
+bool render_occlusion = true;
+
+// The rectangle a box's points span; its fill covers it whole.
+static clip_rect box_area(const gobject *o) {
+  const int32_t *P = o->points->applied.points();
+  return {std::min<int64_t>(P[0], P[2]), std::min<int64_t>(P[1], P[3]), std::max<int64_t>(P[0], P[2]),
+          std::max<int64_t>(P[1], P[3])};
+}
+
+static bool filled_box(const gobject *o) {
+  return o->kind == char(KIND_BOX) && applied_or(o->fill, 0) != 0 && o->points && o->npoints >= 2 &&
+         o->points->applied.points();
+}
+
+static bool patterned(const gobject *o) {
+  int t = o->texture ? o->texture->value.i() : 0;
+  return t > 0 && t < TEXTURE_COUNT;
+}
+
+// The coverage holder whose closed pixels an object's draw leaves alone.
+static const pixmap *holder_of(const gobject *o) {
+  level_node *n = node_above(o);
+  return n ? n->mask : nullptr;
+}
+
+// Whether the second pass may leave out a draw of `o`, or part of it: only
+// when pixels inside its clip are its sole effect. Not a window (its
+// objects' `visible` flags), not an inactive object (its own), not an image
+// (its scaled copy).
+static bool may_leave_out(const gobject *o) {
+  return render_occlusion && !o->window && !inactive(o->active) && o->kind != char(KIND_IMAGE);
+}
+
+// What the plan needs of an object it may leave out, read once.
+struct hideable {
+  bool filled;        // a filled box: it draws inside its area alone
+  bool plain;         // of one colour: its pixels depend on their place
+                      // alone, not on the clip's corner (a pattern and a
+                      // picture's tile are anchored there)
+  clip_rect area;     // its box's area when filled
+  clip_rect paints;   // what its draws surely paint in its colour
+  const pixmap *holder;
+};
+
+static hideable hideable_of(const gobject *o, clip_rect B) {
+  hideable h{};
+  h.filled = filled_box(o);
+  if (h.filled) {
+    h.area = box_area(o);
+    h.plain = !o->image && !patterned(o);
+    if (h.plain && h.area.width() >= 2 && h.area.height() >= 2)
+      h.paints = meet(meet(h.area, normal(o->extent)), B);
+  }
+  h.holder = holder_of(o);
+  return h;
+}
+
+// What the second pass must still draw of `x` within `*r` when `a` is
+// painted over after it by boxes whose static cover holder is `h`: nothing
+// (false) when `a` holds every pixel that draw would put; else `*r`, cut for
+// a plain box to the one rectangle of its own area that `a` leaves, where it
+// can be one. What the holder closes for those boxes must be closed for `x`.
+static bool left_to_draw(const hideable &x, clip_rect *r, clip_rect a, const pixmap *h) {
+  if (a.empty() || (h && h != x.holder)) return true;
+  clip_rect d = x.filled ? meet(*r, x.area) : *r;
+  if (d.empty()) return false;
+  bool across = a.left <= d.left && a.right >= d.right, down = a.top <= d.top && a.bottom >= d.bottom;
+  if (across && down) return false;
+  if (!x.plain) return true;
+  if (down && a.left <= d.left && a.right > d.left) d.left = a.right;
+  else if (down && a.right >= d.right && a.left < d.right) d.right = a.left;
+  else if (across && a.top <= d.top && a.bottom > d.top) d.top = a.bottom;
+  else if (across && a.bottom >= d.bottom && a.top < d.bottom) d.bottom = a.top;
+  *r = d;
+  return true;
+}
+
 void draw_window(painter &p, sim_instance *s, typwin *w, level_node *L, const rect *R) {
   pixmap *target = L ? s->back_buf : s->draw_buf;
   if (R->w <= 0 || R->h <= 0 || !target) return;
@@ -556,6 +639,31 @@ struct place {
   }
 };
 
+// The second pass's items in order.
+struct pass_item {
+  void *item;   // typwin when `window`, else gobject
+  bool window;
+  typwin *win() const { return window ? static_cast<typwin *>(item) : nullptr; }
+  gobject *obj() const { return window ? nullptr : static_cast<gobject *>(item); }
+  int status() const { return window ? win()->status : obj()->status; }
+};
+
+static pass_item pass_item_of(typwin *w) { return {w, true}; }
+static pass_item pass_item_of(gobject *o) { return {o, false}; }
+
+// The second pass's draws, planned from its last item back so that what
+// later draws paint over is known before a draw is made: a filled box of
+// one colour covers what earlier draws put where it is drawn, whole (a
+// changed item) or on one damage entry (an unchanged one). The nearest such
+// box is kept: boxes of a picture that grows one at a time lie close.
+struct pass_plan {
+  std::vector<clip_rect> steps;       // every draw's clip, in drawing order
+  std::vector<uint32_t> counts;       // the draws of each item
+  std::vector<clip_rect> cover;       // by entry: what the nearest later draw on it paints over
+  std::vector<const pixmap *> holder; // by entry: that draw's coverage holder
+  std::vector<uint32_t> meets;        // the entries one item meets
+};
+
 struct render_index {
   std::vector<item_slot> slots;   // slot 0 unused
   std::vector<uint32_t> free_slots;
@@ -566,11 +674,12 @@ struct render_index {
   std::vector<uint32_t> cell_seen; // by cell: the cycle that read it last
   uint32_t cycle;
   damage areas;                   // the cycle's damage
-  // Work lists of one cycle: its changed and unchanged items, the entries
-  // one item meets, and refs with their places while they are sorted.
+  // Work lists of one cycle: its changed and unchanged items, refs with
+  // their places while they are sorted, the second pass's items and draws.
   std::vector<item_ref> now_changed, now_unchanged;
-  std::vector<uint32_t> meets;
   std::vector<std::pair<place, item_ref>> keyed;
+  std::vector<pass_item> pass;
+  pass_plan plan;
 };
 
 static render_index *index_of(sim_instance *s) {
@@ -813,6 +922,51 @@ static void damaged_items(render_index *x, std::vector<item_ref> *out) {
   sort_by_place(x, out);
 }
 
+static void plan_pass(damage &d, const std::vector<pass_item> &items, clip_rect B, pass_plan *pl) {
+  size_t entries = d.nold + d.new_areas.size();
+  pl->steps.clear();
+  pl->counts.assign(items.size(), 0);
+  pl->cover.assign(entries, clip_rect{0, 0, 0, 0});
+  pl->holder.assign(entries, nullptr);
+  // k: the changed items (not restores only) before an item.
+  int64_t k = 0;
+  for (pass_item v : items) {
+    int st = v.status();
+    if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE && st != REDRAW_RESTORE) k++;
+  }
+  clip_rect later{0, 0, 0, 0};   // what the nearest later changed box paints over
+  const pixmap *later_holder = nullptr;
+  for (size_t i = items.size(); i-- > 0;) {
+    pass_item v = items[i];
+    const gobject *o = v.obj();
+    int st = v.status();
+    clip_rect e = normal(o ? o->extent : v.win()->extent);
+    bool out = o && may_leave_out(o);
+    hideable hx = out ? hideable_of(o, B) : hideable{};
+    clip_rect a = hx.paints;
+    size_t first = pl->steps.size();
+    if (st == REDRAW_NONE) {
+      grid_meets(d, e, k, &pl->meets);
+      for (size_t j = pl->meets.size(); j-- > 0;) {
+        uint32_t id = pl->meets[j];
+        clip_rect part = meet(meet(entry_at(d, id), e), B), c = part;
+        if (!out || (left_to_draw(hx, &c, later, later_holder) &&
+                     left_to_draw(hx, &c, pl->cover[id], pl->holder[id])))
+          pl->steps.push_back(c);
+        clip_rect q = meet(a, part);
+        if (!q.empty()) pl->cover[id] = q, pl->holder[id] = hx.holder;
+      }
+    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
+      if (st != REDRAW_RESTORE) k--;
+      clip_rect c = meet(e, B);
+      if (overlap(e, B) && (!out || left_to_draw(hx, &c, later, later_holder))) pl->steps.push_back(c);
+      if (!a.empty()) later = a, later_holder = hx.holder;
+    }
+    pl->counts[i] = uint32_t(pl->steps.size() - first);
+  }
+  std::reverse(pl->steps.begin(), pl->steps.end());
+}
+
 void render_cycle(painter &p, sim_instance *s) {
   render_index *x = index_of(s);
   damage &d = x->areas;
@@ -834,10 +988,20 @@ void render_cycle(painter &p, sim_instance *s) {
   // items in order for less than sorting them.
   bool walk = 4 * changed.size() >= x->slots.size() - x->free_slots.size();
   // First pass: damage in level order; the old areas are restored at once.
+  // Only restores write the drawing buffer in this pass, so an area inside
+  // the one restored last needs no second copy.
+  clip_rect restored{0, 0, 0, 0};
   auto damage = [&](auto *item) {
     size_t before = d.old_areas.size();
     first_pass(d, item, B, &dirty);
-    if (d.old_areas.size() > before) restore_background(p, s, meet(d.old_areas.back(), B));
+    if (d.old_areas.size() > before) {
+      clip_rect a = meet(d.old_areas.back(), B);
+      if (!render_occlusion || a.left < restored.left || a.right > restored.right ||
+          a.top < restored.top || a.bottom > restored.bottom) {
+        restore_background(p, s, a);
+        restored = a;
+      }
+    }
     file_item(x, item);
   };
   auto each_item = [&](auto visit) {
@@ -865,42 +1029,10 @@ void render_cycle(painter &p, sim_instance *s) {
   d.due = true;
   // Second pass: changed items whole; unchanged ones where they overlap an
   // old area or the new area of a changed item met before them or next.
-  int64_t k = 0;
-  std::vector<uint32_t> &meets = x->meets;
-  auto redraw = [&](auto *item, auto draw) {
-    int st = item->status;
-    if (st == REDRAW_NONE) {
-      clip_rect e = normal(item->extent);
-      grid_meets(d, e, k, &meets);
-      for (uint32_t id : meets) {
-        rect r = to_rect(meet(meet(entry_at(d, id), e), B));
-        draw(&r);
-      }
-    } else if (st >= REDRAW_IN_PLACE && st <= REDRAW_TEXT_MOVE) {
-      if (st != REDRAW_RESTORE) k++;
-      clip_rect e = normal(item->extent);
-      if (overlap(e, B)) {
-        rect r = to_rect(meet(e, B));
-        draw(&r);
-      }
-    } else {
-      bad_status(st);
-    }
-    item->status = REDRAW_NONE;
-  };
-  auto visit_item = [&](auto *item) {
-    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(item)>, typwin>)
-      redraw(item, [&](rect *rr) { draw_window(p, s, item, nullptr, rr); });
-    else
-      redraw(item, [&](rect *rr) { draw_object(p, s, item, nullptr, rr, 0, 0); });
-  };
-  auto visit = [&](item_ref r) {
-    item_slot &sl = x->slots[r.slot];
-    if (sl.window) visit_item(sl.win());
-    else visit_item(sl.obj());
-  };
+  std::vector<pass_item> &items = x->pass;
+  items.clear();
   if (walk) {
-    each_item(visit_item);
+    each_item([&](auto *item) { items.push_back(pass_item_of(item)); });
   } else {
     damaged_items(x, &unchanged);
     size_t i = 0, j = 0;
@@ -908,8 +1040,24 @@ void render_cycle(painter &p, sim_instance *s) {
       bool take_changed = j == unchanged.size() ||
                           (i < changed.size() && place_of(x->slots[changed[i].slot]) <
                                                      place_of(x->slots[unchanged[j].slot]));
-      visit(take_changed ? changed[i++] : unchanged[j++]);
+      item_slot &sl = x->slots[(take_changed ? changed[i++] : unchanged[j++]).slot];
+      items.push_back({sl.item, bool(sl.window)});
     }
+  }
+  pass_plan &plan = x->plan;
+  plan_pass(d, items, B, &plan);
+  size_t at = 0;
+  for (size_t i = 0; i < items.size(); i++) {
+    pass_item v = items[i];
+    int st = v.status();
+    if (st < REDRAW_NONE || st > REDRAW_TEXT_MOVE) bad_status(st);
+    for (uint32_t n = 0; n < plan.counts[i]; n++) {
+      rect r = to_rect(plan.steps[at++]);
+      if (v.window) draw_window(p, s, v.win(), nullptr, &r);
+      else draw_object(p, s, v.obj(), nullptr, &r, 0, 0);
+    }
+    if (v.window) v.win()->status = REDRAW_NONE;
+    else v.obj()->status = REDRAW_NONE;
   }
   if (!dirty.empty()) {
     clip_rect d = meet(dirty, B);

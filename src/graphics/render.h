@@ -29,6 +29,12 @@ extern int8_t picture_flag;
 
 void present_area(sim_instance *s, int x, int y, int w, int h);
 
+// Whether a render cycle leaves out the copies and draws that later ones of
+// the same cycle overwrite (a filled box painting over what lies under it, a
+// background area restored twice). On by default; the pictures are the same
+// either way, which tests check by turning it off.
+extern bool render_occlusion;
+
 // Both draw with the instance's painter, which the caller passes.
 void static_phase(painter &p, sim_instance *s);
 void render_cycle(painter &p, sim_instance *s);

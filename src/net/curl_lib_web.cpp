@@ -202,37 +202,41 @@ static void easy_cleanup(CURL *h) {
   delete c;
 }
 
-static CURLcode easy_setopt(CURL *h, CURLoption option, ...) {
+// easy_setopt and easy_getinfo in one: an option stores its argument, an
+// information writes through its pointer (libcurl numbers the two apart).
+static CURLcode easy_field(CURL *h, int what, va_list ap) {
   easy *c = E(h);
-  va_list ap;
-  va_start(ap, option);
-  switch (option) {
+  switch (what) {
     case CURLOPT_URL: c->url = va_arg(ap, const char *); break;
     case CURLOPT_REFERER: c->referrer = va_arg(ap, const char *); break;
     case CURLOPT_PRIVATE: c->user = va_arg(ap, void *); break;
     case CURLOPT_WRITEFUNCTION: c->write = va_arg(ap, write_fn); break;
     case CURLOPT_WRITEDATA: c->write_data = va_arg(ap, void *); break;
-    default: break;   // redirects, encodings and time limits are the browser's
-  }
-  va_end(ap);
-  return CURLE_OK;
-}
-
-static CURLcode easy_getinfo(CURL *h, CURLINFO info, ...) {
-  easy *c = E(h);
-  va_list ap;
-  va_start(ap, info);
-  switch (info) {
     case CURLINFO_SIZE_DOWNLOAD_T: *va_arg(ap, curl_off_t *) = curl_off_t(c->info[0]); break;
     case CURLINFO_CONTENT_LENGTH_DOWNLOAD_T:
       *va_arg(ap, curl_off_t *) = curl_off_t(c->info[1]);
       break;
     case CURLINFO_RESPONSE_CODE: *va_arg(ap, long *) = long(c->info[2]); break;
     case CURLINFO_PRIVATE: *va_arg(ap, void **) = c->user; break;
-    default: break;
+    default: break;   // redirects, encodings and time limits are the browser's
   }
-  va_end(ap);
   return CURLE_OK;
+}
+
+static CURLcode easy_setopt(CURL *h, CURLoption option, ...) {
+  va_list ap;
+  va_start(ap, option);
+  CURLcode r = easy_field(h, option, ap);
+  va_end(ap);
+  return r;
+}
+
+static CURLcode easy_getinfo(CURL *h, CURLINFO info, ...) {
+  va_list ap;
+  va_start(ap, info);
+  CURLcode r = easy_field(h, info, ap);
+  va_end(ap);
+  return r;
 }
 
 static CURLM *multi_init() { return new multi; }

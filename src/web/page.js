@@ -217,7 +217,14 @@
       $("dialog-cancel").onclick = () => close(false);
     });
   }
-  function messageBox(caption, text) { return showDialog(caption, text, null); }
+  // Message boxes open one after another; the player holds the program at
+  // its next pump while any is open, and its end waits for them too.
+  let boxes = Promise.resolve(), boxesOpen = 0;
+  function messageBox(caption, text) {
+    boxesOpen++;
+    boxes = boxes.then(() => showDialog(caption, text, null)).then(() => { boxesOpen--; });
+    return boxes;
+  }
   dialog.addEventListener("keydown", (e) => {
     if (e.key === "Enter" && $("dialog-edit").style.display === "none") $("dialog-ok").click();
     if (e.key === "Escape") ($("dialog-cancel").style.display === "none" ? $("dialog-ok") : $("dialog-cancel")).click();
@@ -258,29 +265,36 @@
   }
 
   // ---------------------------------------------------------------- print, view source
+  // As on the desktop, Print and View Source act on a running program only.
   $("print").onclick = () => {
     status("Print");
+    if (!running) return;
     $("print-heading").textContent = $("location").value.substring(0, 199);
     $("print-picture").src = canvas.toDataURL();
     setTimeout(() => window.print(), 50);
   };
+  // View Source shows the text of the program on top (the player's local
+  // copy) in a window of its own, as the desktop's editor does.
   $("source").onclick = () => {
     status("View");
-    const url = $("location").value;
-    if (/^https?:/.test(url)) { window.open(url, "_blank"); return; }
-    if (url.startsWith("file://")) {
-      try {
-        messageBox(url, new TextDecoder("windows-1252").decode(Module.FS.readFile(url.substring(7))));
-      } catch (e) { messageBox("Orvanta", "Could not open file " + url + "."); }
+    if (!running) return;
+    const file = Module.UTF8ToString(Module._web_program_file());
+    if (!file) return;
+    let bytes;
+    try { bytes = Module.FS.readFile(file); } catch (e) {
+      messageBox("Error", "Could not open file " + file + ".\n");
+      return;
     }
+    const text = new Blob([bytes], { type: "text/plain; charset=windows-1252" });
+    window.open(URL.createObjectURL(text), "_blank");
   };
 
   // ---------------------------------------------------------------- the player
   window.Module = {
     page: {
       options, status, location: setLocation, present, frame, eachFrame: hashes, takeEvents,
-      yieldFor, messageBox,
-      editText: (text) => showDialog("Edit text", "", text),
+      yieldFor, messageBox, boxesClosed: () => boxes, boxesOpen: () => boxesOpen,
+      editText: (text) => boxes.then(() => showDialog("Edit text", "", text)),
       note: (caption, text) => orvanta.messages.push(caption + ": " + text),
       fit: (w, h) => { shownW = w; shownH = h; layout(); },
       beep, playWave, dropped: (i) => dropped[i],
@@ -289,11 +303,12 @@
     print: (text) => console.log(text),
     printErr: (text) => { orvanta.stderr.push(text); console.warn(text); },
     onExit: (code) => {
+      running = false;
       progress("");
       if (saveLocal) saveLocal();
       orvanta.runTime = performance.now() - runStart;
       orvanta.exitCode = code;
-      orvanta.done = true;
+      boxes.then(() => (orvanta.done = true));
     },
     onAbort: (what) => fail("The player stopped: " + what),
     setStatus: () => {},
@@ -304,7 +319,7 @@
     if (e.error && e.error.name === "ExitStatus") e.preventDefault();
   });
 
-  let started_player = false, runStart = 0, saveLocal = null;
+  let started_player = false, running = false, runStart = 0, saveLocal = null;
 
   // The file built-ins' local files, under the local-access options: the
   // folder /local of the in-memory file system (file:///local/NAME), kept
@@ -356,6 +371,7 @@
     await mountLocal();
     progress("Loading " + options.program + "…");
     runStart = performance.now();
+    running = true;
     try { Module.callMain([]); } catch (e) { if (!(e && e.name === "ExitStatus")) throw e; }
   }
 

@@ -24,9 +24,15 @@ EM_JS(void, js_location, (const char *url), { Module.page.location(UTF8ToString(
 EM_JS(void, js_note, (const char *caption, const char *text), {
   Module.page.note(UTF8ToString(caption), UTF8ToString(text));
 });
-EM_ASYNC_JS(void, js_message_box, (const char *caption, const char *text), {
-  await Module.page.messageBox(UTF8ToString(caption), UTF8ToString(text));
+// Opens a message box at once; the program is held at the next statement
+// (pump_soon) until the boxes are closed (js_boxes_closed). Suspending right
+// in the report would make every routine that may report a suspension
+// point, the evaluator's hottest leaves among them.
+EM_JS(void, js_message_box, (const char *caption, const char *text), {
+  Module.page.messageBox(UTF8ToString(caption), UTF8ToString(text));
 });
+EM_ASYNC_JS(void, js_boxes_closed, (), { await Module.page.boxesClosed(); });
+EM_JS(int, js_boxes_open, (), { return Module.page.boxesOpen(); });
 // A fresh copy of the edited text, or 0 when the edit was cancelled.
 EM_ASYNC_JS(char *, js_edit_text, (const char *text), {
   var r = await Module.page.editText(UTF8ToString(text));
@@ -66,6 +72,12 @@ EM_JS(char *, js_dropped, (int index), {
 
 // ---------------------------------------------------------------- the host
 
+// The local file of the program on top, for the page's View Source ("" when
+// none runs).
+extern "C" EMSCRIPTEN_KEEPALIVE const char *web_program_file() {
+  return current_sim && current_sim->file_name ? current_sim->file_name : "";
+}
+
 // Page events, as page.js queues them.
 enum { PAGE_BUTTON = 1, PAGE_KEY, PAGE_CHAR, PAGE_MOVE, PAGE_FOCUS_LOST, PAGE_BACK,
        PAGE_RELOAD, PAGE_DROP };
@@ -102,8 +114,17 @@ static void mark(const pixmap *p, int x, int y, int w, int h) {
 void web_host::message_box(const char *caption, const char *text) {
   web_flush();
   echo_line(caption, text);
-  if (js_virtual()) js_note(caption, text);
-  else js_message_box(caption, text);
+  if (js_virtual()) {
+    js_note(caption, text);
+    return;
+  }
+  js_message_box(caption, text);
+  pump_soon();
+}
+
+// Holds the program while a message box is open.
+static void wait_boxes() {
+  if (js_boxes_open()) js_boxes_closed();
 }
 
 void web_host::status(const char *text) { js_status(text); }
@@ -148,6 +169,7 @@ void web_host::take_page_events() {
 
 void web_host::pump() {
   static uint32_t last;
+  wait_boxes();
   uint32_t now = tick();
   if (now - last >= YIELD_MS) {
     last = now;
@@ -155,22 +177,22 @@ void web_host::pump() {
     js_yield(0);
   }
   take_page_events();
-  if (script) script(host_tick());
+  feed();
 }
 
 void web_host::wait_until(uint32_t until) {
-  uint32_t next = script ? script(host_tick()) : WEB_SCRIPT_END;
-  if (next != WEB_SCRIPT_END && static_cast<int32_t>(next - until) < 0) until = next;
+  until = first_due(until);
+  wait_boxes();
   int32_t left = static_cast<int32_t>(until - host_tick());
   web_flush();
   js_yield(left > 0 ? left : 0);
 }
 
 void web_host::wait_message() {
-  uint32_t next = script ? script(host_tick()) : WEB_SCRIPT_END;
+  uint32_t next = feed();
   if (clock_is_virtual()) {
     // As headless: the scripted input is all there will be.
-    if (next == WEB_SCRIPT_END) {
+    if (next == SCRIPT_END) {
       window_closed();
       return;
     }
@@ -178,10 +200,11 @@ void web_host::wait_message() {
     script(host_tick());
     return;
   }
-  int32_t left = next == WEB_SCRIPT_END ? 1000 : static_cast<int32_t>(next - host_tick());
+  wait_boxes();
+  int32_t left = next == SCRIPT_END ? 1000 : static_cast<int32_t>(next - host_tick());
   web_flush();
   js_yield(left > 0 ? left : 0);
-  if (script) script(host_tick());
+  feed();
 }
 
 void web_host::pointer(int *x, int *y) {
@@ -217,6 +240,7 @@ void web_host::play_wave(const char *file) { js_play_wave(file); }
 bool web_host::edit_text(const char *text, char **result) {
   if (js_virtual()) return false;
   web_flush();
+  wait_boxes();
   char *r = js_edit_text(text);
   if (!r) return false;
   *result = r;
@@ -224,7 +248,7 @@ bool web_host::edit_text(const char *text, char **result) {
 }
 
 void web_host::run_commands() {
-  if (commands) commands();
+  scripted_host::run_commands();
   if (reload_wanted) {
     reload_wanted = false;
     if (current_sim && current_sim->file_name) reloadURL(current_sim->file_name);

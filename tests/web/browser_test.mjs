@@ -7,9 +7,11 @@
 // browser's real mouse and keys, the diagnostics dialog that blocks the
 // program, the refusal of file: programs, a URL typed into the location
 // bar running on top of the program, the last picture of a run in real
-// time, a sound after a click, textPopup's
-// dialog, local files kept in IndexedDB under the page's options, and a
-// folder that `orvanta --export-web` wrote, served as it is.
+// time, a sound after a click, textPopup's dialog, the blocking built-ins
+// from deep call paths, programs dropped on the page, the Back, Reload,
+// View Source and Print buttons, local files kept in IndexedDB under the
+// page's options, and a folder that `orvanta --export-web` wrote, served
+// as it is.
 //
 //   node browser_test.mjs ORVANTA PLAYER_DIR SOURCE_DIR [NAME...]
 //
@@ -361,6 +363,153 @@ async function lastPicture(browser, base, names) {
   return problems;
 }
 
+// The blocking built-ins from deep call paths in real time (deep_block.oxa):
+// clicks on the picture answer its waitOnInput, OK closes the box of its
+// failed call, which holds the program while it is open; the program must
+// end with every step done.
+async function deepBlock(browser, base) {
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?program=/tests/web/deep_block.oxa&scale=1`);
+  await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
+  const box = await (await tab.$("#picture")).boundingBox();
+  const shown = [], problems = [];
+  for (let i = 0; i < 200 && !(await tab.evaluate(() => window.orvanta.done)); i++) {
+    if (await tab.$("#dialog.open")) {
+      shown.push(await tab.$eval("#dialog-text", (e) => e.textContent));
+      await new Promise((r) => setTimeout(r, 300));
+      if (await tab.evaluate(() => window.orvanta.exitCode) !== null)
+        problems.push("the program went on to its end under the box");
+      await tab.click("#dialog-ok");
+    } else {
+      await tab.mouse.click(box.x + 50, box.y + 50);
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const got = await tab.evaluate(() => window.orvanta);
+  await tab.close();
+  if (got.globals !== "steps = 4\nsum = 62\ngot = 1\n") problems.push(`globals: ${got.globals}`);
+  if (got.exitCode !== 0) problems.push(`exit ${got.exitCode}`);
+  if (!shown.some((t) => /no_such_program/.test(t))) problems.push(`boxes: ${JSON.stringify(shown)}`);
+  return problems;
+}
+
+// A program file dropped on the page, as the browser hands it over.
+function drop(tab, files) {
+  return tab.evaluate((files) => {
+    const dt = new DataTransfer();
+    for (const [name, text] of files) dt.items.add(new File([text], name));
+    document.getElementById("picture").dispatchEvent(
+      new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+// Dropped on the empty page a program plays and shows its last picture, as
+// the desktop's; once it has ended View Source shows nothing; two files at
+// once are refused with the desktop's box.
+async function drops(browser, base) {
+  const problems = [];
+  // A dropped file comes without its folder: a program that names no file.
+  const c = { name: "gfx_arcs", folder: path.join(sourceDir, "tests/programs"),
+              exp: parseExpect(path.join(sourceDir, "tests/programs/gfx_arcs.expect")) };
+  const want = desktop(c);
+  const text = fs.readFileSync(path.join(sourceDir, "tests/programs/gfx_arcs.oxa"), "latin1");
+  const tab = await browser.newPage();
+  await tab.goto(`${base}/player/index.html?scale=1`);
+  await drop(tab, [["gfx_arcs.oxa", text]]);
+  await tab.waitForFunction("window.orvanta.done", { timeout: 20000, polling: 50 });
+  if (await tab.evaluate(() => window.orvanta.pictureHash()) !== want.hashes[want.hashes.length - 1])
+    problems.push("the dropped program's picture differs");
+  const where = await tab.$eval("#location", (e) => e.value);
+  if (where !== "file:///dropped/gfx_arcs.oxa") problems.push(`location: ${where}`);
+  // The program has ended: as on the desktop, View Source shows nothing.
+  await tab.click("#source");
+  await new Promise((r) => setTimeout(r, 300));
+  if (await tab.$("#dialog.open")) problems.push("View Source opened a box with no program running");
+  await drop(tab, [["a.oxa", "main() {}"], ["b.oxa", "main() {}"]]);
+  await tab.waitForSelector("#dialog.open", { timeout: 5000 }).catch(() => {});
+  const refused = await tab.$eval("#dialog-text", (e) => e.textContent);
+  if (refused !== "One file at a time, please.") problems.push(`two files: ${refused}`);
+  await tab.close();
+  return problems;
+}
+
+// Back stops the program on top and the one below goes on; Reload runs the
+// program again from its start; View Source of a program over http opens
+// its text; Print prints the picture under the location as its heading.
+async function pageButtons(browser, base) {
+  const problems = [];
+  const tab = await browser.newPage();
+  const printed = [];
+  await tab.exposeFunction("printed", (heading, picture) => printed.push([heading, picture]));
+  await tab.evaluateOnNewDocument(() => {
+    window.print = () => window.printed(document.getElementById("print-heading").textContent,
+                                        document.getElementById("print-picture").src);
+  });
+  const reload = `${base}/tests/web/reload.oxa`, form = `${base}/tests/qa2/form.oxa`;
+  const reloadText = fs.readFileSync(path.join(sourceDir, "tests/web/reload.oxa"), "latin1");
+  const bar = () => tab.$eval("#location", (e) => e.value);
+  // The colour of the picture at (50, 50), as a person sees it.
+  const square = () => tab.evaluate(() => {
+    const d = document.getElementById("picture").getContext("2d").getImageData(50, 50, 1, 1).data;
+    return (d[0] << 16) | (d[1] << 8) | d[2];
+  });
+  const until = (want, why) => tab.waitForFunction((w) => {
+    const d = document.getElementById("picture").getContext("2d").getImageData(50, 50, 1, 1).data;
+    return ((d[0] << 16) | (d[1] << 8) | d[2]) === w;
+  }, { timeout: 20000, polling: 50 }, want).catch(() => problems.push(why));
+  const settle = () => new Promise((r) => setTimeout(r, 300));
+  await tab.goto(`${base}/player/index.html?program=/tests/qa2/form.oxa&scale=1`);
+  await tab.waitForFunction("window.orvanta.firstPicture !== null", { timeout: 20000 });
+  const formColour = await square();
+  // A program typed into the location bar runs on top of the form.
+  await tab.click("#location", { clickCount: 3 });
+  await tab.keyboard.type(reload);
+  await tab.keyboard.press("Enter");
+  await until(0x0000ff, "reload.oxa did not start");
+  const box = await (await tab.$("#picture")).boundingBox();
+  await tab.mouse.click(box.x + 50, box.y + 50);
+  await until(0xff0000, "the click did not turn the square red");
+  await tab.click("#reload");
+  await until(0x0000ff, "Reload did not run the program from its start");
+  if (await bar() !== reload) problems.push(`after Reload the location is ${await bar()}`);
+  // View Source opens the program's text from its address.
+  await tab.click("#source");
+  const opened = await browser.waitForTarget((t) => t.url().startsWith("blob:"), { timeout: 5000 })
+    .catch(() => null);
+  const view = opened && await opened.page();
+  if (!view) problems.push("View Source opened nothing");
+  else {
+    await view.waitForFunction(() => document.body && document.body.innerText.length > 0, { timeout: 5000 })
+      .catch(() => {});
+    const shown = await view.evaluate(() => document.body.innerText);
+    if (shown.trim() !== reloadText.trim()) problems.push(`View Source shows: ${shown.slice(0, 80)}`);
+    await view.close();
+  }
+  await tab.click("#print");
+  await settle();
+  const canvas = await tab.evaluate(() => document.getElementById("picture").toDataURL());
+  if (printed.length !== 1 || printed[0][0] !== reload || printed[0][1] !== canvas)
+    problems.push(`Print: ${printed.length} prints, heading ${printed[0] && printed[0][0]}`);
+  await tab.emulateMediaType("print");
+  const onPaper = await tab.evaluate(() => [...document.body.children]
+    .filter((e) => getComputedStyle(e).display !== "none").map((e) => e.id));
+  if (onPaper.join() !== "print-view") problems.push(`the printed page shows ${onPaper}`);
+  await tab.emulateMediaType(null);
+  // Back ends the program on top; the form below it goes on.
+  await tab.click("#back");
+  await until(formColour, "Back did not bring the form's picture back");
+  if (await bar() !== form) problems.push(`after Back the location is ${await bar()}`);
+  if (await tab.evaluate(() => window.orvanta.done)) problems.push("Back ended the form too");
+  // Back on the form ends the run; Print then has no program to print.
+  await tab.click("#back");
+  await tab.waitForFunction("window.orvanta.done", { timeout: 20000 }).catch(() => problems.push("Back did not end the form"));
+  await tab.click("#print");
+  await settle();
+  if (printed.length !== 1) problems.push("Print printed with no program running");
+  await tab.close();
+  return problems;
+}
+
 // ---------------------------------------------------------------- an exported folder
 
 // `orvanta --export-web` of the logo demo, served as it is: the page plays
@@ -413,6 +562,9 @@ try {
     ["sound", () => sound(browser, base)],
     ["last_picture", () => lastPicture(browser, base, ["gfx_dependents", "gfx_windows", "gfx_reuse_locals"])],
     ["popup", () => popup(browser, base)],
+    ["deep_block", () => deepBlock(browser, base)],
+    ["drops", () => drops(browser, base)],
+    ["buttons", () => pageButtons(browser, base)],
     ["local_files", () => localFiles(browser, base)],
     ["input_form", async () => {
       const c = { name: "form", folder: path.join(sourceDir, "tests/qa2"),
