@@ -180,6 +180,15 @@ static void perform_call(act *c) {
   }
 }
 
+// The returns are inlined in the statement loop where it is optimised; an
+// unoptimised build keeps them out of it, since nested object uses nest the
+// loop's frame thousands deep.
+#ifdef __OPTIMIZE__
+#define RETURN_INLINE __attribute__((always_inline)) static inline
+#else
+#define RETURN_INLINE static
+#endif
+
 __attribute__((noinline, cold)) static void bad_return(int rettype) {
   report(MSG_ERROR, msg(4306, rettype));
 }
@@ -187,7 +196,7 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
-__attribute__((always_inline)) static inline void perform_return(action *a) {
+RETURN_INLINE void perform_return(action *a) {
   // A run form's statements serve every call: theirs is the running one.
   frame *f = a->frame ? a->frame : current_sim->call_frame;
   if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
@@ -209,7 +218,7 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
 
 // perform_return in a run form of an integer function: its frame is the
 // running call's.
-__attribute__((always_inline)) static inline void int_return(action *a, uint32_t *state) {
+RETURN_INLINE void int_return(action *a, uint32_t *state) {
   frame *f = current_sim->call_frame;
   reinterpret_cast<fdecl *>(f->owner)->retval.i = calculate(a->retexpr);
   if (*state & RS_STOP_MASK) return;
@@ -245,17 +254,15 @@ static inline action *if_branch(action *c) {
 
 // The two words every statement reads, by addresses held in registers
 // (hidden from the optimiser, which otherwise remakes each after a call).
-struct loop_words {
-  uint32_t *state = &run_state;
-  int32_t *countdown = &pump_countdown;
-  loop_words() { asm("" : "+r"(state), "+r"(countdown)); }
-};
+#define LOOP_WORDS                          \
+  uint32_t *state = &run_state;             \
+  int32_t *countdown = &pump_countdown;     \
+  asm("" : "+r"(state), "+r"(countdown))
 
 // The statement loop, written once for simulate and, inlined, for the
 // loops whose condition is a specialised integer: no call per iteration.
-__attribute__((always_inline)) static inline void statements(action *a, const loop_words &w) {
-  uint32_t *state = w.state;
-  int32_t *countdown = w.countdown;
+__attribute__((always_inline)) static inline void statements(action *a, uint32_t *state,
+                                                             int32_t *countdown) {
   if (*state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
@@ -291,7 +298,10 @@ __attribute__((always_inline)) static inline void statements(action *a, const lo
   }
 }
 
-void simulate(action *a) { statements(a, loop_words()); }
+void simulate(action *a) {
+  LOOP_WORDS;
+  statements(a, state, countdown);
+}
 
 void if_routine(action *c) { simulate(if_branch(c)); }
 
@@ -313,21 +323,21 @@ void for_routine(action *c) {
 
 static void while_int_routine(action *c) {
   op *cond = c->cond;
-  loop_words w;
+  LOOP_WORDS;
   for (;;) {
-    if (*w.state & RS_STOP_MASK) return;
+    if (*state & RS_STOP_MASK) return;
     if (!cond->ri(cond)) return;
-    statements(c->body, w);
+    statements(c->body, state, countdown);
   }
 }
 
 static void for_int_routine(action *c) {
   op *cond = c->cond;
-  loop_words w;
+  LOOP_WORDS;
   for (;;) {
     if (!cond->ri(cond)) return;
-    statements(c->body, w);
-    if (*w.state & RS_STOP_MASK) return;
+    statements(c->body, state, countdown);
+    if (*state & RS_STOP_MASK) return;
   }
 }
 
