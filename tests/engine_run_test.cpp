@@ -596,3 +596,61 @@ TEST(engine_driver, ReloadMidRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The statement budget runs out at the same statement whatever shape the
+// statements have (a branch of one statement or of several, an integer or
+// a float condition, loops, calls and their returns): the values the run
+// leaves count every statement the executor passed.
+TEST(engine_driver, BudgetCountsEveryStatementShape) {
+  const char *program =
+      "int n, a, b, c, t;\n"
+      "float f;\n"
+      "int g(int x) { if (x < 1) return 0; return g(x - 1) + 1; }\n"
+      "float h(float y) { if (y > 1.0) return y; return y + 1.0; }\n"
+      "main() {\n"
+      "  while (1) {\n"
+      "    n = n + 1;\n"
+      "    if (n % 3 == 0) a = a + 1;\n"
+      "    if (f < 2.5) b = b + 1; else { b = b - 1; t = g(3); }\n"
+      "    for (t = 0; t < 2; t = t + 1) f = f + 0.25;\n"
+      "    if (f > 3.0) f = h(f) - 3.0; else c = c + g(2);\n"
+      "    while (t > 0 && a > 0) t = t - 1;\n"
+      "  }\n"
+      "}\n";
+  // What the run leaves after that many pump periods.
+  struct { uint64_t periods; const char *globals; } cases[] = {
+      {1, "n = 1\na = 0\nb = 0\nc = 0\nt = 0\nf = 0\n"},
+      {2, "n = 15\na = 5\nb = 7\nc = 24\nt = 1\nf = 1.25\n"},
+      {7, "n = 85\na = 28\nb = 29\nc = 142\nt = 0\nf = 3\n"},
+      {40, "n = 546\na = 182\nb = 185\nc = 910\nt = 0\nf = 2.5\n"},
+  };
+  temp_file prog(program);
+  for (auto &k : cases) {
+    recording_host h;
+    host *saved = the_host();
+    host_install(&h);
+    pump_countdown = 1;
+    run_state = 0;
+    statements_left = k.periods * PUMP_PERIOD;
+    set_program_file(xstrdup(prog.path.c_str()));
+    run_program_file();
+    ASSERT_NE(current_sim, nullptr);
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    print_globals(current_sim, f);
+    std::fclose(f);
+    std::string got(buf, len);
+    std::free(buf);
+    while (current_sim) sim_dispose();
+    set_program_file(nullptr);
+    host_install(saved);
+    statements_left = UINT64_MAX;
+    run_state = 0;
+    EXPECT_EQ(got, k.globals) << k.periods << " periods";
+  }
+}
+
+}  // namespace

@@ -10,8 +10,10 @@
 
 struct vinst;
 
-inline int32_t calculate(op *o) { return o->ri ? o->ri(o) : calc_any(o); }
-inline double f_calculate(op *o) {   // NULL gives 0.0
+// Always inline: at a call out of line its test cost as much again as the
+// routine it chose.
+__attribute__((always_inline)) inline int32_t calculate(op *o) { return o->ri ? o->ri(o) : calc_any(o); }
+__attribute__((always_inline)) inline double f_calculate(op *o) {   // NULL gives 0.0
   return o && o->rf ? o->rf(o) : f_calc_any(o);
 }
 char *t_calc_dup(op *o);        // a fresh text, or NULL after an error

@@ -33,11 +33,16 @@ static char *stack_floor;  // a call whose frame is not above it is too deep
 
 // The pump between two statements; the budget is spent on its slow path,
 // so the fast path stays one countdown.
-static inline void between_statements() {
-  if (--pump_countdown > 0) return;
+__attribute__((noinline, cold)) static void pump_due() {
   if (statements_left <= PUMP_PERIOD) run_state |= RS_EXIT;
   else statements_left -= PUMP_PERIOD;
   pump_slow();
+}
+
+// Every store to the countdown is positive and only this decrement lowers
+// it, so it meets 0 exactly: a test of the subtraction's own result.
+static inline void between_statements(int32_t *countdown) {
+  if (--*countdown == 0) pump_due();
 }
 
 // A use of an object inside its own use (a recursive drawing) binds the
@@ -175,6 +180,15 @@ static void perform_call(act *c) {
   }
 }
 
+// The returns are inlined in the statement loop where it is optimised; an
+// unoptimised build keeps them out of it, since nested object uses nest the
+// loop's frame thousands deep.
+#ifdef __OPTIMIZE__
+#define RETURN_INLINE __attribute__((always_inline)) static inline
+#else
+#define RETURN_INLINE static
+#endif
+
 __attribute__((noinline, cold)) static void bad_return(int rettype) {
   report(MSG_ERROR, msg(4306, rettype));
 }
@@ -182,7 +196,7 @@ __attribute__((noinline, cold)) static void bad_return(int rettype) {
 // A return evaluates its value first; only when that raised nothing does it
 // claim the stop for its own frame. Marking the frame first would let a call
 // inside the expression move the mark to itself.
-__attribute__((always_inline)) static inline void perform_return(action *a) {
+RETURN_INLINE void perform_return(action *a) {
   // A run form's statements serve every call: theirs is the running one.
   frame *f = a->frame ? a->frame : current_sim->call_frame;
   if (!f || f->owner->kind != SCOPE_FUNCTION) return bad_return(0);
@@ -201,6 +215,16 @@ __attribute__((always_inline)) static inline void perform_return(action *a) {
   if (run_state & RS_STOP_MASK) return;
   current_sim->return_frame = f;
   run_state |= RS_RETURN;
+}
+
+// perform_return in a run form of an integer function: its frame is the
+// running call's.
+RETURN_INLINE void int_return(action *a, uint32_t *state) {
+  frame *f = current_sim->call_frame;
+  reinterpret_cast<fdecl *>(f->owner)->retval.i = calculate(a->u.retexpr);
+  if (*state & RS_STOP_MASK) return;
+  current_sim->return_frame = f;
+  *state |= RS_RETURN;
 }
 
 // A statement by its fields; false after a return.
@@ -229,25 +253,56 @@ static inline action *if_branch(action *c) {
   return yes ? c->body : c->next;
 }
 
-void simulate(action *a) {
-  if (run_state & RS_STOP_MASK) return;
+// The two words every statement reads, by addresses held in registers
+// (hidden from the optimiser, which otherwise remakes each after a call).
+#define LOOP_WORDS                          \
+  uint32_t *state = &run_state;             \
+  int32_t *countdown = &pump_countdown;     \
+  asm("" : "+r"(state), "+r"(countdown))
+
+// The statement loop, written once for simulate and, inlined, for the
+// loops whose condition is a specialised integer: no call per iteration.
+__attribute__((always_inline)) static inline void statements(action *a, uint32_t *state,
+                                                             int32_t *countdown) {
+  if (*state & RS_STOP_MASK) return;
   for (; a; a = a->next) {
     // Tested one by one, the most frequent first: cheaper than a jump.
     // The kinds fix which shared field is live: it is read unchecked.
     uint8_t k = a->kind;
     if (k == ST_INT_EXPR) a->u.expr->ri(a->u.expr);
-    else if (k == ST_IF) {
-      action *b = if_branch(a->body);
-      // A guard's lone return is the function's return: no loop under it.
-      if (b && b->kind == ST_RETURN && !b->next) return perform_return(b);
-      if (b) simulate(b);
-    } else if (k == ST_CONTROL) a->body->u.control.routine(a->body);
-    else if (k == ST_RETURN) return perform_return(a);
     else if (k == ST_FLOAT_EXPR) a->u.expr->rf(a->u.expr);
+    else if (k == ST_IF_INT || k == ST_IF) {
+      action *c = a->body;
+      bool yes = k == ST_IF_INT ? c->u.control.cond->ri(c->u.control.cond) != 0 : eval_condition(c->u.control.cond);
+      if (run_state & RS_STOP_MASK) return;
+      action *b = yes ? c->body : c->next;
+      // A guard's lone return is the function's return, and a lone integer
+      // expression a statement like this one's: no loop under either.
+      if (b && !b->next) {
+        if (b->kind == ST_INT_RETURN) return int_return(b, state);
+        if (b->kind == ST_RETURN) return perform_return(b);
+        if (b->kind == ST_INT_EXPR) {
+          b->u.expr->ri(b->u.expr);
+          if (*state & RS_STOP_MASK) return;
+          between_statements(countdown);
+        } else {
+          simulate(b);
+        }
+      } else if (b) {
+        simulate(b);
+      }
+    } else if (k == ST_CONTROL) a->body->u.control.routine(a->body);
+    else if (k == ST_INT_RETURN) return int_return(a, state);
+    else if (k == ST_RETURN) return perform_return(a);
     else if (!statement(a)) return;
-    if (run_state & RS_STOP_MASK) return;
-    between_statements();
+    if (*state & RS_STOP_MASK) return;
+    between_statements(countdown);
   }
+}
+
+void simulate(action *a) {
+  LOOP_WORDS;
+  statements(a, state, countdown);
 }
 
 void if_routine(action *c) { simulate(if_branch(c)); }
@@ -266,6 +321,33 @@ void for_routine(action *c) {
     simulate(c->body);
     if (run_state & RS_STOP_MASK) return;
   }
+}
+
+static void while_int_routine(action *c) {
+  op *cond = c->u.control.cond;
+  LOOP_WORDS;
+  for (;;) {
+    if (*state & RS_STOP_MASK) return;
+    if (!cond->ri(cond)) return;
+    statements(c->body, state, countdown);
+  }
+}
+
+static void for_int_routine(action *c) {
+  op *cond = c->u.control.cond;
+  LOOP_WORDS;
+  for (;;) {
+    if (!cond->ri(cond)) return;
+    statements(c->body, state, countdown);
+    if (*state & RS_STOP_MASK) return;
+  }
+}
+
+control_fn control_for(control_fn routine, const op *cond) {
+  if (!cond || cond->vtype != VT_INT || !cond->ri) return routine;
+  if (routine == while_routine) return while_int_routine;
+  if (routine == for_routine) return for_int_routine;
+  return routine;
 }
 
 static bool case_matches(op *sel, int32_t si, double sf, op *value) {
@@ -348,8 +430,9 @@ static inline void frame_give(sim_instance *s, frame *f) {
 }
 
 // The body, with its frame as the running one; the return claim of the
-// call ends with it.
-static inline void run_body(sim_instance *s, action *body, frame *f) {
+// call ends with it. A run form makes no items (such bodies stay copied),
+// so its frame has none to end.
+template <bool ITEMS> static inline void run_body(sim_instance *s, action *body, frame *f) {
   frame *caller = s->call_frame;
   s->call_frame = f;
   simulate(body);
@@ -357,7 +440,7 @@ static inline void run_body(sim_instance *s, action *body, frame *f) {
     run_state &= ~uint32_t(RS_RETURN);
     s->return_frame = nullptr;
   }
-  frame_items_end(f);
+  if constexpr (ITEMS) frame_items_end(f);
   s->call_frame = caller;
 }
 
@@ -374,7 +457,7 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
   if (fn->form != FORM_RUN &&
       !(fn->form == FORM_UNCHOSEN && s->globals_made && run_form_chosen(fn))) {
     i_function(fn, args, f);
-    run_body(s, f->body, f);
+    run_body<true>(s, f->body, f);
     frame_end(f);
   } else if (fn->one_scalar && args) {
     // The one actual can go straight into its variable.
@@ -387,10 +470,10 @@ __attribute__((always_inline)) static inline void run_call(fdecl *fn, expr_item 
     f->nheld = 1;
     f->held_inline[0].held = v->value.p;
     v->value = given;
-    run_body(s, fn->run, f);
+    run_body<false>(s, fn->run, f);
     v->value.p = f->held_inline[0].held;
   } else if (run_form_enter(fn, args, f)) {
-    run_body(s, fn->run, f);
+    run_body<false>(s, fn->run, f);
     run_form_leave(fn, f);
   }
   s->frame_top = f->up;

@@ -11,6 +11,10 @@ struct expr_item;
 struct sim_instance;
 
 void simulate(action *list);
+// The control record's routine for a copy: a while or for whose condition
+// is a specialised integer gets a loop that calls it directly.
+typedef void (*control_fn)(action *control);
+control_fn control_for(control_fn routine, const struct op *cond);
 void call_function(fdecl *fn, expr_item *args);
 
 // Statements a run may still execute, counted in whole pump periods; when

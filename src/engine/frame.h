@@ -46,6 +46,11 @@ struct frame {
   POOLED(frame)
 };
 
+// Statement kinds the engine chooses beyond the record's own: an if whose
+// condition is a specialised integer, and in a run form a return from a
+// function of integer result.
+enum : uint8_t { ST_IF_INT = 0x80, ST_INT_RETURN };
+
 // The run form (run_form.cpp). Chosen at a function's first call after the
 // globals exist: true when its calls run `fn->run`, false when they copy
 // the body.

@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "engine/eval.h"
+#include "engine/executor.h"
 #include "engine/frame.h"
 #include "base/list.h"
 #include "records/operators.h"
@@ -289,7 +290,10 @@ act *i_action(act *a) {
 
 // The executor's order: a control record, then a call, then an expression.
 static uint8_t statement_kind(const action *c) {
-  if (c->body && c->body->routine() == if_routine) return ST_IF;
+  if (c->body && c->body->routine() == if_routine) {
+    op *cond = c->body->cond();
+    return cond && cond->vtype == VT_INT && cond->ri ? ST_IF_INT : ST_IF;
+  }
   if (c->body && c->body->routine()) return ST_CONTROL;
   if (c->retexpr()) return ST_RETURN;
   if (!c->expr()) return ST_ANY;
@@ -309,8 +313,8 @@ static action *copy_action(action *list, frame *f) {
   else if (list->inputarea()) c->inputarea_slot() = list->inputarea();
   c->body = copy_actions(list->body, f);
   if (list->what == AW_CONTROL) {
-    c->routine_slot() = list->routine();
     c->cond_slot() = i_oper(list->cond());
+    c->routine_slot() = control_for(list->routine(), c->cond());
   }
   c->kind = statement_kind(c);
   return c;

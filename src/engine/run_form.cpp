@@ -111,6 +111,15 @@ static vinst *record_of(vdecl *d) {
   return v;
 }
 
+// A return of an integer function: the executor need not look the function
+// up to know where its value goes.
+static void returns_mark(action *a, uint8_t rettype) {
+  for (; a; a = a->next) {
+    if (a->kind == ST_RETURN && rettype == VT_INT) a->kind = ST_INT_RETURN;
+    returns_mark(a->body, rettype);
+  }
+}
+
 static void choose_form(fdecl *fn) {
   fn->form = FORM_COPY;
   if (!variables_fit(fn)) return;
@@ -137,6 +146,7 @@ static void choose_form(fdecl *fn) {
   fn->one_scalar = plain && k == 1 && fn->nformals == 1 ? fn->records[0]->decl->type : 0;
   fn->form = FORM_RUN;
   fn->run = run_form_of(fn->body);
+  returns_mark(fn->run, fn->rettype);
   fn->body = nullptr;
 }
 
