@@ -29,9 +29,10 @@ static struct {
 } inst;
 
 static op *literal(uint8_t vt, int16_t line) {
-  op *r = op_new(vt);
+  op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = line;
+  r->flag = vt;
   if (vt == VT_TEXT) r->left.t = xstrdup("");
   valtype(r);
   return r;
@@ -73,9 +74,10 @@ static op *element_use(op *o, array_ref *eb) {
   ar->method = AM_VAR;
   ar->target = eb->target;
   ar->indexes = copy_items(eb->indexes);
-  op *r = op_new(uint8_t(o->flag + 8));
+  op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = o->line;
+  r->flag = uint8_t(o->flag + 8);
   r->left.p = ar;
   valtype(r);
   return r;
@@ -149,9 +151,10 @@ op *point_list_use(op *o, op *(*copy)(op *)) {
       from.push_back(q->y);
     }
   }
-  op *r = op_new(K_APARAM);
+  op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = o->line;
+  r->flag = K_APARAM;
   point_list_ref *pl = alloc_zeroed<point_list_ref>();
   pl->npoints = int32_t(from.size() / 2);
   pl->pairs = from.empty() ? nullptr : static_cast<op **>(xmalloc(from.size() * sizeof(op *)));
@@ -181,9 +184,10 @@ static op *i_node(op *o) {
     }
     if (p && p->kind == AP_POINTS) return point_list_use(o, i_oper);
   }
-  op *r = op_new(f);
+  op *r = alloc_zeroed<op>();
   r->type = DO_VINST;
   r->line = o->line;
+  r->flag = f;
   switch (f) {
   case F_INT_LIT: case F_FLOAT_LIT: r->left = o->left; break;
   case F_TEXT_LIT: r->left.t = xstrdup(o->left.t ? o->left.t : ""); break;
@@ -199,11 +203,11 @@ static op *i_node(op *o) {
     if (o->type == DO_VINST) r->left = o->left;
     else {
       vdecl *d = static_cast<vdecl *>(o->left.p);
-      op_release(r);
+      delete r;
       if (d->elem_binding) return element_use(o, static_cast<array_ref *>(d->elem_binding));
       if (!d->binding) return unbound(o, d);
-      r = op_new(f);
-      std::memcpy(static_cast<void *>(r), o, op_size(f));
+      r = alloc_zeroed<op>();
+      *r = *o;
       r->type = DO_VINST;
       r->left.p = d->binding;
     }
@@ -217,7 +221,7 @@ static op *i_node(op *o) {
       d = static_cast<vdecl *>(target);
       target = d->binding;
       if (!target) {
-        op_release(r);
+        delete r;
         return unbound(o, d);
       }
     }
@@ -250,7 +254,7 @@ static op *i_node(op *o) {
     break;  // point lists and translations: the graphics module binds them
   default:
     report(MSG_ERROR, msg(4255, f));
-    op_release(r);
+    delete r;
     return nullptr;
   }
   valtype(r);

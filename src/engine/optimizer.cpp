@@ -2,7 +2,6 @@
 #include "engine/optimizer.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "base/memory.h"
 #include "base/messages.h"
@@ -17,7 +16,7 @@
 
 // A literal of the value of the run-time tree `run` (NULL: the fallback).
 static op *literal_of(op *run, uint8_t vtype, int16_t line) {
-  op *r = op_new(F_INT_LIT);
+  op *r = alloc_zeroed<op>();
   r->line = line;
   switch (vtype) {
   case VT_FLOAT: r->flag = F_FLOAT_LIT, r->left.f = run ? f_calculate(run) : 1.0; break;
@@ -121,8 +120,8 @@ static op *walk(op *o, nattr *a, int *is_constant, int *has_call) {
 // A copy of a node whose operands the optimizer replaces: the fast
 // routines chosen for the source's operands do not hold for the new ones.
 static op *reshaped(op *o) {
-  op *r = op_new(o->flag);
-  std::memcpy(static_cast<void *>(r), o, op_size(o->flag));
+  op *r = alloc_zeroed<op>();
+  *r = *o;
   r->ri = nullptr;
   r->rf = nullptr;
   return r;
@@ -179,7 +178,8 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
                                (f == F_FLOAT_OPER && o->fn.f == op_or_f &&
                                 (l->flag == F_INT_LIT ? l->left.i != 0 : l->left.f != 0.0)));
     if (!or_rule && o->right) r = walk(o->right, a, &rc, has_call);
-    op *n = op_new(f);
+    op *n = alloc_zeroed<op>();
+    n->flag = f;
     n->line = o->line;
     n->fn = o->fn;
     n->left.o = l;
@@ -200,7 +200,8 @@ static op *optimize_node(op *o, nattr *a, int *is_constant, int *has_call) {
       op *bound = aparam_bound(p);
       if (bound) return walk(bound, a, is_constant, has_call);
       *is_constant = 1;
-      op *r = op_new(F_INT_LIT);
+      op *r = alloc_zeroed<op>();
+      r->flag = F_INT_LIT;
       r->line = o->line;
       valtype(r);
       return r;

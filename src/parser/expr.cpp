@@ -53,10 +53,11 @@ int skip_msg(int tok, int stop, const std::string &text) {
   return tok == stop || tok == TOK_EOF ? tok : skip_to(stop);
 }
 
-op *new_op(uint8_t flag, bool full) {
-  op *o = full ? op_new_full(flag) : op_new(flag);
+op *new_op(uint8_t flag) {
+  op *o = alloc_zeroed<op>();
   o->type = DO_PARSE;
   o->line = static_cast<int16_t>(lex_line);
+  o->flag = flag;
   return o;
 }
 
@@ -241,7 +242,7 @@ static int identifier(scope *s, int stop, op **out) {
     return next_token();
   }
   // A user function, declared anywhere in the file: matchglobal completes it.
-  op *o = new_op(F_INT_LIT, true);
+  op *o = new_op(F_INT_LIT);
   pending_ref *p = add_pending(name, o, nullptr);
   valtype(o);
   *out = o;

@@ -39,7 +39,7 @@ struct nest {
 extern bool parse_too_deep;
 void parse_reset();
 
-op *new_op(uint8_t flag, bool full = false);  // full: see op_new_full
+op *new_op(uint8_t flag);
 expr_item *new_item();
 action *new_action();
 

@@ -2,8 +2,6 @@
 #include "base/messages.h"
 #include "records/op.h"
 
-#include <cstring>
-
 uint8_t valtype(op *o) {
   if (!o) {
     report(MSG_ERROR, load_message(4285, nullptr));
@@ -24,41 +22,4 @@ uint8_t valtype(op *o) {
       return 0;
   }
   return o->vtype = t;
-}
-
-namespace {
-struct alignas(op) op_leaf {
-  char bytes[OP_LEAF_SIZE];
-};
-}  // namespace
-
-op *op_new_full(uint8_t flag) {
-  op *o = pool_zeroed<op>();
-  o->flag = flag;
-  return o;
-}
-
-op *op_new(uint8_t flag) {
-  if (!is_leaf_flag(flag)) return op_new_full(flag);
-#ifdef ORVANTA_ASAN
-  void *p = ::operator new(OP_LEAF_SIZE);
-#else
-  void *p = record_pool<op_leaf>::take();
-#endif
-  op *o = static_cast<op *>(std::memset(p, 0, OP_LEAF_SIZE));
-  o->flag = flag;
-  return o;
-}
-
-void op_release(op *o) {
-  if (!o) return;
-  if (!is_leaf_flag(o->flag)) {
-    delete o;
-    return;
-  }
-#ifdef ORVANTA_ASAN
-  ::operator delete(o);
-#else
-  record_pool<op_leaf>::give(o);
-#endif
 }

@@ -2,7 +2,6 @@
 // `expr_item`, the value types and the kind codes of `op.flag`.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -91,38 +90,19 @@ union slot {
   op *o;
 };
 
-// Leaves (literals, constants, variables) never use `fn` or `right`: they
-// are cut shorter, to end before them, so that the most numerous records
-// cost two thirds of an operator's. Make and release ops with op_new and
-// op_release, which know the size by the kind; copy a leaf by its head.
 struct op {
   uint8_t flag;
   uint8_t type;
   uint8_t vtype;
   int16_t line;
+  op_fn fn;
   slot left;
+  op *right;
   op_run_i ri;
   op_run_f rf;
-  op_fn fn;              // operators only
-  op *right;             // operators only
   POOLED(op)
 };
-constexpr std::size_t OP_LEAF_SIZE = offsetof(op, fn);   // a leaf ends here
 static_assert(sizeof(op) <= 48, "an op is one of the most numerous records");
-static_assert(OP_LEAF_SIZE <= 32, "leaves are the most numerous ops");
-
-constexpr bool is_leaf_flag(uint8_t f) { return f >= F_INT_LIT && f <= F_TEXT_VAR; }
-constexpr std::size_t op_size(uint8_t f) { return is_leaf_flag(f) ? OP_LEAF_SIZE : sizeof(op); }
-
-// A zero-filled op of kind `flag`; its kind may later change only to
-// another of the same size (a constant to a literal, one operator to
-// another).
-op *op_new(uint8_t flag);
-// The same at full size whatever the kind, for a placeholder that becomes
-// a call later; given back as a leaf while it is one, it only wastes space.
-op *op_new_full(uint8_t flag);
-// Gives one op back (not its tree; see op_free).
-void op_release(op *o);
 
 struct array_ref {
   void *target;          // AM_DECL: the vdecl; AM_VAR: the vinst

@@ -59,8 +59,8 @@ void op_free(op *o) {
       std::free(pl->pairs);
       delete pl;
     }
-    if (!is_leaf_flag(f)) op_free(o->right);
-    op_release(o);
+    op_free(o->right);
+    delete o;
     o = left;
   }
 }
