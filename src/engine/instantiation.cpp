@@ -296,7 +296,7 @@ act *i_action(act *a) {
 static uint8_t statement_kind(const action *c) {
   if (c->body && c->body->routine() == if_routine) {
     op *cond = c->body->cond();
-    return cond && cond->vtype == VT_INT && cond->ri ? ST_IF_INT : ST_IF;
+    return cond && cond->vtype == VT_INT && cond->ri ? uint8_t(ST_IF_INT) : uint8_t(ST_IF);
   }
   if (c->body && c->body->routine()) return ST_CONTROL;
   if (c->retexpr()) return ST_RETURN;
