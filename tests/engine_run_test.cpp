@@ -21,6 +21,18 @@ using namespace build;
 
 namespace {
 
+// What --print-globals writes for the program.
+std::string globals_of(sim_instance *s) {
+  char *buf = nullptr;
+  size_t n = 0;
+  FILE *f = open_memstream(&buf, &n);
+  print_globals(s, f);
+  std::fclose(f);
+  std::string r(buf, n);
+  std::free(buf);
+  return r;
+}
+
 struct engine : ::testing::Test {
   scoped_host host;
   sim_instance *s = nullptr;
@@ -33,16 +45,7 @@ struct engine : ::testing::Test {
     run_state = 0;
     call_stack_limit = 0;
   }
-  std::string globals() {
-    char *buf = nullptr;
-    size_t n = 0;
-    FILE *f = open_memstream(&buf, &n);
-    print_globals(s, f);
-    std::fclose(f);
-    std::string r(buf, n);
-    std::free(buf);
-    return r;
-  }
+  std::string globals() { return globals_of(s); }
   fdecl *main_with(action *body) {
     fdecl *m = function(s, "main", 1);
     m->body = body;
@@ -637,13 +640,7 @@ TEST(engine_driver, BudgetCountsEveryStatementShape) {
     set_program_file(xstrdup(prog.path.c_str()));
     run_program_file();
     ASSERT_NE(current_sim, nullptr);
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&buf, &len);
-    print_globals(current_sim, f);
-    std::fclose(f);
-    std::string got(buf, len);
-    std::free(buf);
+    std::string got = globals_of(current_sim);
     while (current_sim) sim_dispose();
     set_program_file(nullptr);
     host_install(saved);

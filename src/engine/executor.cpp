@@ -246,9 +246,11 @@ __attribute__((noinline)) static bool statement(action *a) {
   return true;
 }
 
-// The statements an if runs, or NULL (also after a stop).
-static inline action *if_branch(action *c) {
-  bool yes = eval_condition(c->u.control.cond);   // an if's control record
+// The statements an if runs, or NULL (also after a stop); `int_cond`: the
+// condition is a specialised integer, called directly.
+static inline action *if_branch(action *c, bool int_cond = false) {
+  op *cond = c->u.control.cond;   // an if's control record
+  bool yes = int_cond ? cond->ri(cond) != 0 : eval_condition(cond);
   if (run_state & RS_STOP_MASK) return nullptr;
   return yes ? c->body : c->next;
 }
@@ -272,10 +274,7 @@ __attribute__((always_inline)) static inline void statements(action *a, uint32_t
     if (k == ST_INT_EXPR) a->u.expr->ri(a->u.expr);
     else if (k == ST_FLOAT_EXPR) a->u.expr->rf(a->u.expr);
     else if (k == ST_IF_INT || k == ST_IF) {
-      action *c = a->body;
-      bool yes = k == ST_IF_INT ? c->u.control.cond->ri(c->u.control.cond) != 0 : eval_condition(c->u.control.cond);
-      if (run_state & RS_STOP_MASK) return;
-      action *b = yes ? c->body : c->next;
+      action *b = if_branch(a->body, k == ST_IF_INT);
       // A guard's lone return is the function's return, and a lone integer
       // expression a statement like this one's: no loop under either.
       if (b && !b->next) {
